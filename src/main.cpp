@@ -1,0 +1,103 @@
+// The report: banner, the named file's attribute word and its three times.
+//
+// The report's lines are also its error messages, and the exit status is 0
+// on every path: callers read the lines.
+
+#include <charconv>
+#include <cstdio>
+#include <limits>
+
+#include "fileinfo/file_query.h"
+#include "fileinfo/time_stamp.h"
+
+namespace {
+
+constexpr char kTitle[] = "Quorvane Version " QUORVANE_VERSION;
+constexpr char kNotice[] = "Free software by the Quorvane developers; no warranty.";
+constexpr char kSeparator[] = "---------------------------------------";
+constexpr char kNoFile[] = "file not specified";
+constexpr char kReading[] = "Reading attributes from: ";
+constexpr char kNotFound[] = "file not found";
+constexpr char kAttributes[] = "Atributes:";
+constexpr char kTimesHeader[] = "Time atributes (day.month.year/hour.min.sec.milisec/weekday):";
+constexpr char kCreated[] = "Created: ";
+constexpr char kModified[] = "Modified: ";
+constexpr char kLastAccess[] = "Last Access: ";
+
+static_assert(sizeof kSeparator - 1 == 39, "the separator is 39 characters");
+
+void endLine()
+{
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+void printLine(const char* text)
+{
+    std::fputs(text, stdout);
+    endLine();
+}
+
+// The path as given, but a control character (which could forge a report
+// line or drive the terminal) shows as '?'.
+void printPathLine(const char* path)
+{
+    std::fputs(kReading, stdout);
+    for (const char* p = path; *p != '\0'; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        std::fputc(byte < 0x20 || byte == 0x7F ? '?' : byte, stdout);
+    }
+    endLine();
+}
+
+void printAttributesLine(DWORD word)
+{
+    char number[std::numeric_limits<DWORD>::digits10 + 2];
+    *std::to_chars(number, number + sizeof number - 1, word).ptr = '\0';
+    std::fputs(kAttributes, stdout);
+    printLine(number);
+}
+
+void printTimeLine(const char* label, const FILETIME& time)
+{
+    char text[kTimeStampSize];
+    formatTimeStamp(time, text);
+    std::fputs(label, stdout);
+    printLine(text);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    printLine(kTitle);
+    printLine(kNotice);
+    printLine(kSeparator);
+    if (argc < 2) {
+        printLine(kNoFile);
+        return 0;
+    }
+    const char* path = argv[1];
+    printPathLine(path);
+
+    HANDLE file = openForAttributes(path);
+    if (file == INVALID_HANDLE_VALUE) {
+        printLine(kNotFound);
+        return 0;
+    }
+    printAttributesLine(queryAttributes(path));
+    printLine(kTimesHeader);
+
+    FILETIME creation{};
+    FILETIME lastAccess{};
+    FILETIME lastWrite{};
+    const bool haveTimes = readFileTimes(file, &creation, &lastAccess, &lastWrite);
+    closeFile(file);
+    if (!haveTimes)
+        return 0;
+
+    printTimeLine(kCreated, creation);
+    printTimeLine(kModified, lastWrite);
+    printTimeLine(kLastAccess, lastAccess);
+    return 0;
+}

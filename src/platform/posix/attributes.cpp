@@ -1,0 +1,35 @@
+#include "attributes.h"
+
+#include <cstring>
+#include <sys/stat.h>
+
+bool isDotName(const char* path)
+{
+    std::size_t end = std::strlen(path);
+    while (end > 1 && path[end - 1] == '/')
+        --end;
+    std::size_t start = end;
+    while (start > 0 && path[start - 1] != '/')
+        --start;
+    const std::size_t length = end - start;
+    const char* name = path + start;
+    if (length == 0 || name[0] != '.')
+        return false;
+    return !(length == 1 || (length == 2 && name[1] == '.'));
+}
+
+DWORD attributeWord(mode_t mode, const char* path)
+{
+    DWORD word = 0;
+    if (S_ISREG(mode))
+        word |= FILE_ATTRIBUTE_ARCHIVE;
+    else if (S_ISDIR(mode))
+        word |= FILE_ATTRIBUTE_DIRECTORY;
+    else if (S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode))
+        word |= FILE_ATTRIBUTE_REPARSE_POINT;
+    if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        word |= FILE_ATTRIBUTE_READONLY;
+    if (isDotName(path))
+        word |= FILE_ATTRIBUTE_HIDDEN;
+    return word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
+}

@@ -1,0 +1,20 @@
+// How a Unix file's type, mode and name become a Windows attribute word.
+#pragma once
+
+#include <sys/types.h>
+
+#include "win32.h"
+
+// The attribute word of a file of the given st_mode, named by `path` as the
+// caller gave it:
+//   ARCHIVE        a regular file (Windows sets it on creation and every change)
+//   REPARSE_POINT  a FIFO, socket or device, instead of ARCHIVE
+//   DIRECTORY      a directory
+//   READONLY       no write permission bit (owner, group or other) is set
+//   HIDDEN         the last component of `path` starts with '.', not "." or ".."
+//   NORMAL         only when no other bit is set
+DWORD attributeWord(mode_t mode, const char* path);
+
+// True when the last component of `path` (trailing slashes ignored) starts
+// with '.' and is neither "." nor "..".
+bool isDotName(const char* path);

@@ -1,0 +1,53 @@
+#include "file_time.h"
+
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+constexpr std::int64_t kTicksPerSecond = 10'000'000;
+constexpr std::int64_t kNanosecondsPerTick = 100;
+constexpr std::int64_t kMaxTicks = std::numeric_limits<std::int64_t>::max();
+constexpr std::uint64_t kOutOfRange = std::uint64_t{1} << 63;
+
+FILETIME fromTicks(std::uint64_t ticks)
+{
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+bool earlier(const statx_timestamp& a, const statx_timestamp& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+} // namespace
+
+FILETIME fileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds)
+{
+    // Range first: the multiplication overflows long before `seconds` does.
+    const std::int64_t subTicks = nanoseconds / kNanosecondsPerTick;
+    if (seconds < -kSecondsFrom1601To1970 || nanoseconds >= 1'000'000'000 ||
+        seconds > kMaxTicks / kTicksPerSecond - kSecondsFrom1601To1970)
+        return fromTicks(kOutOfRange);
+    const std::int64_t wholeSeconds = seconds + kSecondsFrom1601To1970;
+    if (wholeSeconds == kMaxTicks / kTicksPerSecond && subTicks > kMaxTicks % kTicksPerSecond)
+        return fromTicks(kOutOfRange);
+    return fromTicks(static_cast<std::uint64_t>(wholeSeconds * kTicksPerSecond + subTicks));
+}
+
+FILETIME fileTimeFromStatx(const statx_timestamp& time)
+{
+    return fileTimeFromUnix(time.tv_sec, time.tv_nsec);
+}
+
+statx_timestamp creationTimestamp(const struct statx& status)
+{
+    if ((status.stx_mask & STATX_BTIME) != 0)
+        return status.stx_btime;
+    statx_timestamp earliest = status.stx_ctime;
+    if (earlier(status.stx_mtime, earliest))
+        earliest = status.stx_mtime;
+    if (earlier(status.stx_atime, earliest))
+        earliest = status.stx_atime;
+    return earliest;
+}
