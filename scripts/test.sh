@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds both targets and runs every test:
+#   1. the Windows build (quorvane.exe, 32-bit x86) and its imports;
+#   2. the Linux build: unit tests and the report table against the binary,
+#      and the same table against quorvane.exe under Wine;
+#   3. the Linux build again with AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/packages.sh
+need_packages cmake g++ make libgtest-dev tzdata binutils \
+    g++-mingw-w64-i686 wine wine32:i386
+jobs=$(nproc)
+
+echo "== Windows build"
+cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-windows -j "$jobs" >/dev/null
+scripts/check-imports.sh build-windows/quorvane.exe
+
+echo "== Wine prefix"
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX="$PWD/build-windows/wineprefix"
+[ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; }
+wineserver --persistent=60 # one server for all the runs below
+trap 'wineserver --kill 2>/dev/null || true' EXIT
+
+echo "== Linux build, and the Windows build under Wine"
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release \
+    -DQUORVANE_WINDOWS_EXE="$PWD/build-windows/quorvane.exe" >/dev/null
+cmake --build build-test -j "$jobs" >/dev/null
+ctest --test-dir build-test -j "$jobs" --output-on-failure
+
+echo "== Linux build with sanitizers"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON >/dev/null
+cmake --build build-sanitize -j "$jobs" >/dev/null
+ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+
+echo "== Instructions per report against coreutils stat"
+scripts/benchmark.sh build-test/quorvane

@@ -1,0 +1,784 @@
+// The whole report, run as a user runs it: the built binary, real files with
+// times set to the nanosecond, fixed zones that are not UTC.
+//
+//   report_test --tool PATH [--failing-query PATH] [--wine [--linux-tool PATH]]
+//
+// With --wine, PATH is quorvane.exe and runs under Wine, and --linux-tool
+// names the Linux build to compare it with. The expectations
+// differ only where the platform does, and each difference is named where it
+// is made (see `Platform`).
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <grp.h>
+#include <linux/magic.h>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+struct Options {
+    std::string tool;
+    std::string failingQuery;
+    std::string linuxTool; // with --wine: the Linux build, to compare with
+    bool wine = false;
+} gOptions;
+
+// ---------------------------------------------------------------------------
+// Where the platforms differ.
+
+struct Platform {
+    // Windows text-mode standard output ends each line in CR LF.
+    static const char* lineEnd() { return gOptions.wine ? "\r\n" : "\n"; }
+    // Wine gives a file on a Linux file system its last-write time as the
+    // creation time; the Linux build uses the birth time.
+    static bool creationIsLastWrite() { return gOptions.wine; }
+};
+
+// ---------------------------------------------------------------------------
+// Running the tool.
+
+enum class Output { Pipe, Closed, DevFull, BrokenPipe };
+
+struct Invocation {
+    std::vector<std::string> args;
+    const char* zone = "Europe/Berlin";
+    Output output = Output::Pipe;
+    std::string cwd;
+    bool unprivileged = false;
+    std::string tool; // empty: the tool under test
+    bool native = false; // run `tool` directly, also with --wine
+};
+
+struct Result {
+    int exitCode = -1;
+    int signal = 0;
+    bool timedOut = false;
+    std::string out;
+    std::string err;
+};
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+[[noreturn]] void execTool(const Invocation& run, const std::string& tool)
+{
+    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
+        _exit(120);
+    if (run.zone != nullptr)
+        setenv("TZ", run.zone, 1);
+    else
+        unsetenv("TZ");
+    setenv("LC_ALL", "C", 1);
+    if (run.unprivileged &&
+        (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0))
+        _exit(121);
+    std::signal(SIGPIPE, SIG_DFL); // the tool must cope with the default
+
+    std::vector<std::string> words;
+    if (gOptions.wine && !run.native)
+        words.push_back("wine");
+    words.push_back(tool);
+    words.insert(words.end(), run.args.begin(), run.args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+void drain(int fd, std::string& into, bool& open)
+{
+    char buffer[4096];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0)
+        into.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EAGAIN)
+        open = false;
+}
+
+Result runTool(const Invocation& run)
+{
+    const std::string tool = run.tool.empty() ? gOptions.tool : run.tool;
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(err[1], 2);
+        switch (run.output) {
+        case Output::Pipe:
+            dup2(out[1], 1);
+            break;
+        case Output::Closed:
+            close(1);
+            break;
+        case Output::DevFull:
+            dup2(open("/dev/full", O_WRONLY), 1);
+            break;
+        case Output::BrokenPipe:
+            close(out[0]); // no reader is left
+            dup2(out[1], 1);
+            break;
+        }
+        execTool(run, tool);
+    }
+    close(out[1]);
+    close(err[1]);
+    if (run.output == Output::BrokenPipe)
+        close(out[0]);
+    fcntl(err[0], F_SETFL, O_NONBLOCK);
+    if (run.output != Output::BrokenPipe)
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+
+    // Read until the tool has exited; a helper it leaves behind (wineserver)
+    // may hold the pipes open longer, so exit, not end of file, ends the run.
+    Result result;
+    bool outOpen = run.output != Output::BrokenPipe;
+    bool errOpen = true;
+    const int limitMs = gOptions.wine && !run.native ? 120000 : 20000;
+    int status = 0;
+    bool exited = false;
+    for (int waited = 0; !exited; waited += 10) {
+        pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+        poll(fds, 2, 10);
+        if (outOpen && fds[0].revents != 0)
+            drain(out[0], result.out, outOpen);
+        if (errOpen && fds[1].revents != 0)
+            drain(err[0], result.err, errOpen);
+        exited = waitpid(child, &status, WNOHANG) == child;
+        if (!exited && waited > limitMs) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.timedOut = true;
+            exited = true;
+        }
+    }
+    while (outOpen)
+        drain(out[0], result.out, outOpen);
+    while (errOpen)
+        drain(err[0], result.err, errOpen);
+    if (run.output != Output::BrokenPipe)
+        close(out[0]);
+    close(err[0]);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+// The output as lines; each must end in the platform's line end.
+Lines linesOf(const std::string& out, const std::string& end = Platform::lineEnd())
+{
+    Lines lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t next = out.find(end, start);
+        if (next == std::string::npos) {
+            lines.push_back("<unterminated>" + out.substr(start));
+            break;
+        }
+        lines.push_back(out.substr(start, next - start));
+        start = next + end.size();
+    }
+    return lines;
+}
+
+// Runs the tool and checks what every run must show: exit status 0, nothing
+// on standard error, no hang, no signal.
+Lines reportOf(const Invocation& run)
+{
+    const Result result = runTool(run);
+    EXPECT_FALSE(result.timedOut) << "the run did not end";
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    return run.native ? linesOf(result.out, "\n") : linesOf(result.out);
+}
+
+Lines report(std::vector<std::string> args, const char* zone = "Europe/Berlin")
+{
+    Invocation run;
+    run.args = std::move(args);
+    run.zone = zone;
+    return reportOf(run);
+}
+
+const Lines kBanner = {
+    "Quorvane Version 1.0",
+    "Free software by the Quorvane developers; no warranty.",
+    "---------------------------------------",
+};
+
+Lines withBanner(const Lines& rest)
+{
+    Lines lines = kBanner;
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
+}
+
+const std::string kTimesHeader = "Time atributes (day.month.year/hour.min.sec.milisec/weekday):";
+
+// ---------------------------------------------------------------------------
+// Fixtures: files with times set to the nanosecond.
+
+struct Instant {
+    std::int64_t seconds;
+    long nanoseconds;
+};
+
+Instant utc(int year, int month, int day, int hour, int minute, int second, long nanoseconds = 0)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return Instant{static_cast<std::int64_t>(timegm(&fields)), nanoseconds};
+}
+
+void setTimes(const std::string& path, Instant modified, Instant accessed, int flags = 0)
+{
+    const timespec times[2] = {{static_cast<time_t>(accessed.seconds), accessed.nanoseconds},
+                               {static_cast<time_t>(modified.seconds), modified.nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, flags), 0) << path << ": "
+                                                                  << std::strerror(errno);
+}
+
+class Folder {
+public:
+    explicit Folder(const char* base = "/tmp")
+    {
+        std::string pattern = std::string(base) + "/quorvane-test-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        path_ = pattern;
+        chmod(path_.c_str(), 0755);
+    }
+    ~Folder()
+    {
+        std::error_code ignored;
+        fs::permissions(path_, fs::perms::all, ignored);
+        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
+            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+                fs::permissions(entry.path(), fs::perms::all, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+    std::string file(const std::string& name, mode_t mode = 0644) const
+    {
+        const std::string full = *this / name;
+        const int fd = open(full.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+        if (fd < 0 || write(fd, "contents\n", 9) != 9 || close(fd) != 0)
+            ADD_FAILURE() << "cannot create " << full;
+        chmod(full.c_str(), mode);
+        return full;
+    }
+
+private:
+    std::string path_;
+};
+
+bool isTmpfs(const char* path)
+{
+    struct statfs info {};
+    return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+// An independent rendering of a Unix time in the zone, for the creation time,
+// which cannot be set: the C library's localtime_r and printf.
+std::string localText(const statx_timestamp& time, const char* zone)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("TZ", zone, 1);
+    tzset();
+    const std::time_t seconds = time.tv_sec;
+    std::tm fields{};
+    localtime_r(&seconds, &fields);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d/%d.%d.%d.%d/%d", fields.tm_mday, fields.tm_mon + 1,
+                  fields.tm_year + 1900, fields.tm_hour, fields.tm_min, fields.tm_sec,
+                  static_cast<int>(time.tv_nsec / 1000000), fields.tm_wday);
+    if (previous != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    return text;
+}
+
+struct statx statOf(const std::string& path)
+{
+    struct statx status {};
+    EXPECT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status), 0);
+    return status;
+}
+
+// What the creation line must show for this file, as the platform defines it.
+std::string creationText(const std::string& path, const std::string& modifiedText,
+                         const char* zone)
+{
+    if (Platform::creationIsLastWrite())
+        return modifiedText;
+    const struct statx status = statOf(path);
+    EXPECT_TRUE(status.stx_mask & STATX_BTIME) << "this file system records no birth time";
+    return localText(status.stx_btime, zone);
+}
+
+Lines fullReport(const std::string& path, const std::string& word, const std::string& created,
+                 const std::string& modified, const std::string& accessed)
+{
+    return withBanner({"Reading attributes from: " + path, "Atributes:" + word, kTimesHeader,
+                       "Created: " + created, "Modified: " + modified,
+                       "Last Access: " + accessed});
+}
+
+Lines notFound(const std::string& path)
+{
+    return withBanner({"Reading attributes from: " + path, "file not found"});
+}
+
+// A common file: 5 March 2004 09:07:03 and 14 July 2004 23:59:59.999999999 in Berlin.
+const Instant kWinterWrite = utc(2004, 3, 5, 8, 7, 3);
+const Instant kSummerAccess = utc(2004, 7, 14, 21, 59, 59, 999999999);
+const std::string kWinterWriteText = "5.3.2004/9.7.3.0/5";
+const std::string kSummerAccessText = "14.7.2004/23.59.59.999/3";
+
+// ---------------------------------------------------------------------------
+// The arguments.
+
+TEST(Arguments, NoneGivesExactlyFourLines)
+{
+    EXPECT_EQ(report({}), withBanner({"file not specified"}));
+}
+
+TEST(Arguments, OnlyTheFirstCounts)
+{
+    Folder folder;
+    const std::string file = folder.file("first");
+    setTimes(file, kWinterWrite, kSummerAccess);
+    const Lines expected =
+        fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                   kWinterWriteText, kSummerAccessText);
+    EXPECT_EQ(report({file, folder / "missing", "--help"}), expected);
+    EXPECT_EQ(report({file, file}), expected);
+}
+
+TEST(Arguments, EmptyNameIsNotFound)
+{
+    EXPECT_EQ(report({""}), notFound(""));
+}
+
+TEST(Arguments, WildcardsAreOneNameThatCannotBeOpened)
+{
+    Folder folder;
+    folder.file("a1");
+    folder.file("a2");
+    for (const char* pattern : {"*", "a*", "a?", "*1"}) {
+        Invocation run;
+        run.args = {pattern};
+        run.cwd = folder.path();
+        EXPECT_EQ(reportOf(run), notFound(pattern)) << pattern;
+    }
+}
+
+TEST(Arguments, PathsLongerThanTheWindowsLimitAreReportedWhole)
+{
+    Folder folder;
+    std::string dir = folder.path();
+    while (dir.size() < 300) {
+        dir += "/" + std::string(60, 'd');
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    }
+    const std::string file = dir + "/" + std::string(40, 'f');
+    const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    setTimes(file, kWinterWrite, kSummerAccess);
+    if (gOptions.wine) {
+        // Windows' own limit: a path of MAX_PATH (260) or more does not open.
+        EXPECT_EQ(report({file}), notFound(file));
+        return;
+    }
+    EXPECT_EQ(report({file}), fullReport(file, "32",
+                                         creationText(file, kWinterWriteText, "Europe/Berlin"),
+                                         kWinterWriteText, kSummerAccessText));
+
+    // Past the system's own limit (4096 bytes): not found, still echoed whole.
+    std::string tooLong = folder.path();
+    while (tooLong.size() <= 5000)
+        tooLong += "/" + std::string(200, 'x');
+    EXPECT_EQ(report({tooLong}), notFound(tooLong));
+}
+
+TEST(Arguments, ControlCharactersInTheNameShowAsQuestionMarks)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "Windows file names cannot hold control characters";
+    Folder folder;
+    const std::string name = "forged\nAtributes:0\x1b[2J\x7f\t\xe9t\xc3\xa9";
+    const std::string file = folder.file(name);
+    setTimes(file, kWinterWrite, kSummerAccess);
+    const std::string shown = folder / "forged?Atributes:0?[2J??\xe9t\xc3\xa9";
+    Lines expected = fullReport(shown, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                                kWinterWriteText, kSummerAccessText);
+    EXPECT_EQ(report({file}), expected);
+}
+
+// ---------------------------------------------------------------------------
+// What can and cannot be opened, and the attribute word.
+
+TEST(Open, WhatCannotBeOpenedIsNotFound)
+{
+    Folder folder;
+    const std::string file = folder.file("file");
+    mkdir((folder / "dir").c_str(), 0755);
+    symlink((folder / "dir").c_str(), (folder / "link-to-dir").c_str());
+    symlink((folder / "gone").c_str(), (folder / "dangling").c_str());
+    symlink("loop", (folder / "loop").c_str());
+    for (const std::string& path :
+         {folder / "missing", folder / "dir", folder / "dir/", folder / "dir/.",
+          folder / "link-to-dir", folder / "dangling", folder / "loop", file + "/",
+          file + "/below", std::string("/")})
+        EXPECT_EQ(report({path}), notFound(path)) << path;
+}
+
+struct WordCase {
+    const char* name;
+    mode_t mode;
+    const char* word;
+};
+
+TEST(Attributes, RegularFilesByModeAndName)
+{
+    const WordCase cases[] = {
+        {"plain", 0644, "32"},    {"group-writable", 0464, "32"}, {"readonly", 0444, "33"},
+        {"no-bits", 0000, "33"},  {".dotfile", 0644, "34"},       {".dot-readonly", 0444, "35"},
+        {"script.sh", 0755, "32"},
+    };
+    Folder folder;
+    for (const WordCase& c : cases) {
+        const std::string file = folder.file(c.name, c.mode);
+        setTimes(file, kWinterWrite, kSummerAccess);
+        EXPECT_EQ(report({file}),
+                  fullReport(file, c.word, creationText(file, kWinterWriteText, "Europe/Berlin"),
+                             kWinterWriteText, kSummerAccessText))
+            << c.name;
+    }
+}
+
+TEST(Attributes, RelativeNamesAsGiven)
+{
+    Folder folder;
+    mkdir((folder / ".hidden-dir").c_str(), 0755);
+    const std::string file = folder.file(".hidden-dir/visible");
+    folder.file(".hidden");
+    for (const auto& [path, word] : std::vector<std::pair<std::string, std::string>>{
+             {".hidden-dir/visible", "32"}, {"./.hidden", "34"}, {".hidden-dir/../.hidden", "34"}}) {
+        Invocation run;
+        run.args = {path};
+        run.cwd = folder.path();
+        const Lines lines = reportOf(run);
+        ASSERT_GE(lines.size(), 5u) << path;
+        EXPECT_EQ(lines[3], "Reading attributes from: " + path);
+        EXPECT_EQ(lines[4], "Atributes:" + word) << path;
+    }
+}
+
+TEST(Attributes, SymbolicLinksShowTheTarget)
+{
+    Folder folder;
+    const std::string target = folder.file("target", 0444);
+    setTimes(target, kWinterWrite, kSummerAccess);
+    const std::string link = folder / "link";
+    const std::string dotLink = folder / ".link";
+    ASSERT_EQ(symlink("target", link.c_str()), 0);
+    ASSERT_EQ(symlink("link", dotLink.c_str()), 0);
+    // The link's own times differ from the target's; the report shows the target's.
+    setTimes(link, utc(2010, 1, 1, 0, 0, 0), utc(2010, 1, 1, 0, 0, 0), AT_SYMLINK_NOFOLLOW);
+    const std::string created = creationText(target, kWinterWriteText, "Europe/Berlin");
+    EXPECT_EQ(report({link}),
+              fullReport(link, "33", created, kWinterWriteText, kSummerAccessText));
+    // HIDDEN comes from the name as given, not from the target's name.
+    EXPECT_EQ(report({dotLink}),
+              fullReport(dotLink, "35", created, kWinterWriteText, kSummerAccessText));
+}
+
+// A FIFO with no writer would block a reading open; devices must not be touched.
+TEST(Attributes, SpecialFilesAreReportedWithoutBlocking)
+{
+    Folder folder;
+    const std::string fifo = folder / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    setTimes(fifo, kWinterWrite, kSummerAccess);
+
+    const std::string socketPath = folder / "socket";
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", socketPath.c_str());
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    setTimes(socketPath, kWinterWrite, kSummerAccess);
+
+    if (gOptions.wine) {
+        // Wine opens a FIFO or a device but fails both its attribute query and
+        // its time read: the all-bits-set word, then the report ends after the
+        // times header. A socket it does not open at all.
+        for (const std::string& path : {fifo, std::string("/dev/null")})
+            EXPECT_EQ(report({path}), withBanner({"Reading attributes from: " + path,
+                                                  "Atributes:4294967295", kTimesHeader}))
+                << path;
+        EXPECT_EQ(report({socketPath}), notFound(socketPath));
+    } else {
+        for (const std::string& path : {fifo, socketPath})
+            EXPECT_EQ(report({path}),
+                      fullReport(path, "1024", creationText(path, kWinterWriteText, "Europe/Berlin"),
+                                 kWinterWriteText, kSummerAccessText))
+                << path;
+        const Lines device = report({"/dev/null"});
+        ASSERT_EQ(device.size(), 9u);
+        EXPECT_EQ(device[4], "Atributes:1024");
+    }
+    close(sock);
+}
+
+TEST(Open, NeverReadsTheFileSoTheAccessTimeStays)
+{
+    Folder folder;
+    const std::string file = folder.file("file");
+    // An access time older than the last write is what relatime updates on a read.
+    const Instant accessed = utc(2001, 2, 3, 4, 5, 6, 789000000);
+    setTimes(file, kWinterWrite, accessed);
+    report({file});
+    const struct statx after = statOf(file);
+    EXPECT_EQ(after.stx_atime.tv_sec, accessed.seconds);
+    EXPECT_EQ(after.stx_atime.tv_nsec, static_cast<std::uint32_t>(accessed.nanoseconds));
+}
+
+// Root passes every permission check, so these run as nobody.
+TEST(Open, PermissionsAsAnUnprivilegedUser)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "runs the Linux build as another user";
+    Folder folder;
+    const std::string tool = folder / "quorvane";
+    fs::copy_file(gOptions.tool, tool);
+    chmod(tool.c_str(), 0755);
+    const std::string unreadable = folder.file("unreadable", 0000);
+    setTimes(unreadable, kWinterWrite, kSummerAccess);
+    mkdir((folder / "closed").c_str(), 0755);
+    const std::string behind = folder.file("closed/file");
+    chmod((folder / "closed").c_str(), 0600); // listable by its owner, not searchable
+
+    Invocation run;
+    run.tool = tool;
+    run.unprivileged = geteuid() == 0;
+    if (!run.unprivileged)
+        chmod((folder / "closed").c_str(), 0000);
+
+    // Attribute access needs no read permission.
+    run.args = {unreadable};
+    EXPECT_EQ(reportOf(run), fullReport(unreadable, "33",
+                                      creationText(unreadable, kWinterWriteText, "Europe/Berlin"),
+                                      kWinterWriteText, kSummerAccessText));
+    // A folder without search permission hides what is in it.
+    run.args = {behind};
+    EXPECT_EQ(reportOf(run), notFound(behind));
+}
+
+// ---------------------------------------------------------------------------
+// Local time: zones in both hemispheres, odd offsets, both sides of DST changes.
+
+struct ZoneCase {
+    const char* what;
+    const char* zone;
+    Instant modified;
+    Instant accessed;
+    const char* modifiedText;
+    const char* accessedText;
+    const char* wineModifiedText = nullptr; // where Wine differs; `what` says why
+};
+
+const ZoneCase kZoneCases[] = {
+    {"Berlin: winter and summer, whatever the season of the run", "Europe/Berlin",
+     kWinterWrite, kSummerAccess, "5.3.2004/9.7.3.0/5", "14.7.2004/23.59.59.999/3"},
+    {"Berlin: the last second of summer time and the first of winter time", "Europe/Berlin",
+     utc(2021, 10, 31, 0, 59, 59), utc(2021, 10, 31, 1, 0, 0), "31.10.2021/2.59.59.0/0",
+     "31.10.2021/2.0.0.0/0"},
+    {"New York: the spring change, before 1970 with a fraction", "America/New_York",
+     utc(2021, 3, 14, 6, 59, 59, 999000000), utc(1969, 12, 31, 23, 59, 59, 500000000),
+     "14.3.2021/1.59.59.999/0", "31.12.1969/18.59.59.500/3"},
+    {"New York: the first second of summer time", "America/New_York",
+     utc(2021, 3, 14, 7, 0, 0), utc(2021, 11, 7, 6, 0, 0), "14.3.2021/3.0.0.0/0",
+     "7.11.2021/1.0.0.0/0"},
+    {"Sydney: southern summer and winter", "Australia/Sydney", utc(2004, 1, 15, 0, 30, 0),
+     utc(2004, 7, 15, 0, 30, 0), "15.1.2004/11.30.0.0/4", "15.7.2004/10.30.0.0/4"},
+    {"Kathmandu: +5:45, local midnight", "Asia/Kathmandu", utc(2020, 6, 1, 18, 15, 0),
+     utc(2020, 6, 1, 18, 14, 59, 999999999), "2.6.2020/0.0.0.0/2", "1.6.2020/23.59.59.999/1"},
+    {"Chatham: +12:45 in winter, +13:45 in summer, Saturday and Sunday", "Pacific/Chatham",
+     utc(2021, 7, 10, 11, 15, 0), utc(2021, 1, 9, 10, 14, 59, 500000000),
+     "11.7.2021/0.0.0.0/0", "9.1.2021/23.59.59.500/6"},
+    {"Lord Howe: a 30-minute daylight saving (Wine 8.0 applies a whole hour)",
+     "Australia/Lord_Howe", utc(2022, 1, 1, 0, 0, 0), utc(2022, 7, 1, 0, 0, 0),
+     "1.1.2022/11.0.0.0/6", "1.7.2022/10.30.0.0/5", "1.1.2022/11.30.0.0/6"},
+};
+
+TEST(LocalTime, ZonesAndDaylightSaving)
+{
+    Folder folder;
+    int index = 0;
+    for (const ZoneCase& c : kZoneCases) {
+        const std::string file = folder.file("file" + std::to_string(index++));
+        setTimes(file, c.modified, c.accessed);
+        const char* modified =
+            gOptions.wine && c.wineModifiedText != nullptr ? c.wineModifiedText : c.modifiedText;
+        EXPECT_EQ(report({file}, c.zone),
+                  fullReport(file, "32", creationText(file, modified, c.zone), modified,
+                             c.accessedText))
+            << c.what;
+    }
+}
+
+// tmpfs keeps times far outside what ext4 can hold.
+TEST(LocalTime, EdgesOfTheFileTimeRange)
+{
+    if (!isTmpfs("/dev/shm"))
+        GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
+    Folder folder("/dev/shm");
+    const ZoneCase cases[] = {
+        {"1601-01-01, a Monday, and 1500", "<+09>-9", utc(1601, 1, 1, 0, 0, 0),
+         utc(1500, 1, 1, 0, 0, 0), "1.1.1601/9.0.0.0/1", "invalid time"},
+        {"the widest date, and the year 40000", "<-01>1",
+         utc(30828, 1, 1, 0, 59, 59, 999999999), utc(40000, 1, 1, 0, 0, 0),
+         "31.12.30827/23.59.59.999/5", "invalid time"},
+    };
+    int index = 0;
+    for (const ZoneCase& c : cases) {
+        const std::string file = folder.file("file" + std::to_string(index++));
+        setTimes(file, c.modified, c.accessed);
+        EXPECT_EQ(report({file}, c.zone),
+                  fullReport(file, "32", creationText(file, c.modifiedText, c.zone),
+                             c.modifiedText, c.accessedText))
+            << c.what;
+    }
+}
+
+// The two builds print the same lines for common files, the creation time aside.
+TEST(Differential, WindowsBuildMatchesTheLinuxBuild)
+{
+    if (!gOptions.wine || gOptions.linuxTool.empty())
+        GTEST_SKIP() << "needs --wine and --linux-tool";
+    Folder folder;
+    const std::pair<const char*, mode_t> files[] = {
+        {"plain", 0644}, {"readonly", 0444}, {".dotfile", 0644}};
+    for (const auto& [name, mode] : files) {
+        const std::string file = folder.file(name, mode);
+        // The last second of summer time and the first of winter time.
+        setTimes(file, utc(2021, 10, 31, 0, 59, 59, 999999999), utc(2021, 10, 31, 1, 0, 0));
+        Invocation windows;
+        windows.args = {file};
+        Invocation linux = windows;
+        linux.tool = gOptions.linuxTool;
+        linux.native = true;
+        Lines windowsLines = reportOf(windows);
+        Lines linuxLines = reportOf(linux);
+        ASSERT_EQ(windowsLines.size(), 9u) << name;
+        ASSERT_EQ(linuxLines.size(), 9u) << name;
+        EXPECT_EQ(linuxLines[6].rfind("Created: ", 0), 0u);
+        windowsLines.erase(windowsLines.begin() + 6);
+        linuxLines.erase(linuxLines.begin() + 6);
+        EXPECT_EQ(windowsLines, linuxLines) << name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Output that cannot be written, and queries that fail.
+
+TEST(Output, UnwritableOutputStillEndsWithStatusZero)
+{
+    Folder folder;
+    const std::string file = folder.file("file");
+    for (const Output output : {Output::Closed, Output::DevFull, Output::BrokenPipe}) {
+        Invocation run;
+        run.args = {file};
+        run.output = output;
+        const Result result = runTool(run);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.signal, 0) << "output mode " << static_cast<int>(output);
+        EXPECT_EQ(result.exitCode, 0) << "output mode " << static_cast<int>(output);
+        EXPECT_EQ(result.err, "") << "output mode " << static_cast<int>(output);
+    }
+}
+
+TEST(Output, FailedAttributeAndTimeQueries)
+{
+    if (gOptions.failingQuery.empty())
+        GTEST_SKIP() << "no --failing-query build given";
+    Folder folder;
+    const std::string file = folder.file("file");
+    Invocation run;
+    run.args = {file};
+    run.tool = gOptions.failingQuery;
+    EXPECT_EQ(reportOf(run), withBanner({"Reading attributes from: " + file,
+                                       "Atributes:4294967295", kTimesHeader}));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--tool" && i + 1 < argc)
+            gOptions.tool = fs::absolute(argv[++i]);
+        else if (arg == "--failing-query" && i + 1 < argc)
+            gOptions.failingQuery = fs::absolute(argv[++i]);
+        else if (arg == "--linux-tool" && i + 1 < argc)
+            gOptions.linuxTool = fs::absolute(argv[++i]);
+        else if (arg == "--wine")
+            gOptions.wine = true;
+        else {
+            std::fprintf(stderr, "usage: %s --tool PATH [--failing-query PATH] [--wine [--linux-tool PATH]]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (gOptions.tool.empty()) {
+        std::fprintf(stderr, "usage: %s --tool PATH [--failing-query PATH] [--wine [--linux-tool PATH]]\n", argv[0]);
+        return 2;
+    }
+    return RUN_ALL_TESTS();
+}
