@@ -21,13 +21,14 @@ echo "== Wine prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$PWD/build-windows/wineprefix"
 [ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; }
-wineserver --persistent=60 # one server for all the runs below
-trap 'wineserver --kill 2>/dev/null || true' EXIT
 
 echo "== Linux build, and the Windows build under Wine"
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release \
     -DQUORVANE_WINDOWS_EXE="$PWD/build-windows/quorvane.exe" >/dev/null
 cmake --build build-test -j "$jobs" >/dev/null
+wineserver --kill 2>/dev/null || true # a leftover server of this prefix
+wineserver --persistent # one server for all the runs, instead of one each
+trap 'wineserver --kill 2>/dev/null || true' EXIT
 ctest --test-dir build-test -j "$jobs" --output-on-failure
 
 echo "== Linux build with sanitizers"

@@ -109,6 +109,7 @@ constexpr gid_t kNoGroup = 65534;
     _exit(127);
 }
 
+// Reads what the pipe holds now; `open` turns false at its end.
 void drain(int fd, std::string& into, bool& open)
 {
     char buffer[4096];
@@ -117,6 +118,15 @@ void drain(int fd, std::string& into, bool& open)
         into.append(buffer, static_cast<std::size_t>(n));
     else if (n == 0 || errno != EAGAIN)
         open = false;
+}
+
+// After the tool's exit: what is left in the pipe, without waiting for an end
+// that a helper holding the pipe may never give.
+void drainRest(int fd, std::string& into)
+{
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        into.append(buffer, static_cast<std::size_t>(n));
 }
 
 Result runTool(const Invocation& run)
@@ -177,10 +187,10 @@ Result runTool(const Invocation& run)
             exited = true;
         }
     }
-    while (outOpen)
-        drain(out[0], result.out, outOpen);
-    while (errOpen)
-        drain(err[0], result.err, errOpen);
+    if (outOpen)
+        drainRest(out[0], result.out);
+    if (errOpen)
+        drainRest(err[0], result.err);
     if (run.output != Output::BrokenPipe)
         close(out[0]);
     close(err[0]);
