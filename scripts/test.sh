@@ -3,12 +3,14 @@
 #   1. the Windows build (quorvane.exe, 32-bit x86) and its imports;
 #   2. the Linux build: unit tests and the report table against the binary,
 #      and the same table against quorvane.exe under Wine;
-#   3. the Linux build again with AddressSanitizer and UndefinedBehaviorSanitizer.
+#   3. the Linux build again with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   4. the user.DOSATTRIB parser under libFuzzer, for 30 seconds;
+#   5. the instruction count per report against coreutils stat.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
 need_packages cmake g++ make libgtest-dev tzdata binutils \
-    g++-mingw-w64-i686 wine wine32:i386
+    g++-mingw-w64-i686 wine wine32:i386 valgrind
 jobs=$(nproc)
 
 echo "== Windows build"
@@ -35,6 +37,9 @@ echo "== Linux build with sanitizers"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON >/dev/null
 cmake --build build-sanitize -j "$jobs" >/dev/null
 ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+
+echo "== The user.DOSATTRIB parser under libFuzzer"
+scripts/fuzz.sh 30
 
 echo "== Instructions per report against coreutils stat"
 scripts/benchmark.sh build-test/quorvane

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -730,6 +731,65 @@ TEST(Differential, WindowsBuildMatchesTheLinuxBuild)
         windowsLines.erase(windowsLines.begin() + 6);
         linuxLines.erase(linuxLines.begin() + 6);
         EXPECT_EQ(windowsLines, linuxLines) << name;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// What Windows clients of a file share stored in user.DOSATTRIB.
+
+// Today's server form: empty text, version 5, valid_flags, attrib, create_time.
+std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64_t created)
+{
+    std::string value = {'\0', '\0', 5, 0, 5, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        value.push_back(static_cast<char>(flags >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        value.push_back(static_cast<char>(attrib >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        value.push_back(static_cast<char>(created >> (8 * i)));
+    return value;
+}
+
+std::uint64_t fileTimeTicks(Instant t)
+{
+    return static_cast<std::uint64_t>(t.seconds + 11644473600) * 10000000 +
+           static_cast<std::uint64_t>(t.nanoseconds / 100);
+}
+
+TEST(StoredAttributes, WhatWindowsClientsSeeWins)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "Wine keeps only HIDDEN and SYSTEM of the plain form, and ignores "
+                        "the binary form";
+    struct Case {
+        const char* name;
+        std::string value;
+        const char* word;
+        const char* created; // null: the birth time
+    };
+    const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
+    const Case cases[] = {
+        {"v5", version5Value(0x11, 0x21, stored), "33", "3.2.2001/5.5.6.789/6"},
+        {"v5-attrib-only", version5Value(0x01, 0x21, stored), "33", nullptr},
+        {"v5-top-bit", version5Value(0x11, 0x20, ~std::uint64_t{0}), "32", "invalid time"},
+        {".v5-dotfile", version5Value(0x11, 0x20, stored), "34", "3.2.2001/5.5.6.789/6"},
+        {"plain", "0x4", "4", nullptr},
+        {"plain-normal", "0x80", "128", nullptr},
+        {"garbage", "junk", "32", nullptr},
+        {"too-long", std::string(300, '0'), "32", nullptr},
+    };
+    Folder folder;
+    for (const Case& c : cases) {
+        const std::string file = folder.file(c.name);
+        setTimes(file, kWinterWrite, kSummerAccess);
+        ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", c.value.data(), c.value.size(), 0), 0)
+            << std::strerror(errno);
+        const std::string created = c.created != nullptr
+                                        ? c.created
+                                        : creationText(file, kWinterWriteText, "Europe/Berlin");
+        EXPECT_EQ(report({file}),
+                  fullReport(file, c.word, created, kWinterWriteText, kSummerAccessText))
+            << c.name;
     }
 }
 

@@ -33,3 +33,16 @@ DWORD attributeWord(mode_t mode, const char* path)
         word |= FILE_ATTRIBUTE_HIDDEN;
     return word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
 }
+
+DWORD storedAttributeWord(DWORD stored, const char* path)
+{
+    constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                            FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
+                            FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SPARSE_FILE |
+                            FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_OFFLINE;
+    static_assert(kKept == 0x1637);
+    DWORD word = stored & kKept;
+    if (isDotName(path))
+        word |= FILE_ATTRIBUTE_HIDDEN;
+    return word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
+}

@@ -15,6 +15,12 @@
 //   NORMAL         only when no other bit is set
 DWORD attributeWord(mode_t mode, const char* path);
 
+// The attribute word from one that a Windows client stored for the file:
+// READONLY, HIDDEN, SYSTEM, DIRECTORY, ARCHIVE, SPARSE_FILE, REPARSE_POINT and
+// OFFLINE are kept (NORMAL, TEMPORARY and the rest dropped), HIDDEN is added
+// as for attributeWord, and NORMAL stands for a word that ends up empty.
+DWORD storedAttributeWord(DWORD stored, const char* path);
+
 // True when the last component of `path` (trailing slashes ignored) starts
 // with '.' and is neither "." nor "..".
 bool isDotName(const char* path);

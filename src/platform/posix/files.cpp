@@ -1,11 +1,15 @@
 // CreateFileA, GetFileAttributesA, GetFileTime and CloseHandle on POSIX.
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "attributes.h"
+#include "dos_attrib.h"
 #include "file_time.h"
 #include "win32.h"
 
@@ -19,6 +23,30 @@ HANDLE handleFromFd(int fd)
 int fdFromHandle(HANDLE file)
 {
     return static_cast<int>(reinterpret_cast<std::intptr_t>(file));
+}
+
+// What a Windows client stored for the file (links followed). No value, one
+// the user may not read, one longer than servers read, or a file system
+// without extended attributes: nothing stored.
+StoredDosInfo readStoredDosInfo(const char* path)
+{
+    unsigned char value[kDosAttribMaxSize];
+    const ssize_t size = getxattr(path, kDosAttribName, value, sizeof value);
+    if (size <= 0)
+        return {};
+    return parseDosAttrib(value, static_cast<std::size_t>(size));
+}
+
+// fgetxattr refuses an O_PATH descriptor; its /proc/self/fd link reaches the
+// same open file.
+StoredDosInfo readStoredDosInfo(int fd)
+{
+    constexpr char kPrefix[] = "/proc/self/fd/";
+    char path[sizeof kPrefix + 16];
+    std::memcpy(path, kPrefix, sizeof kPrefix - 1);
+    char* end = std::to_chars(path + sizeof kPrefix - 1, path + sizeof path - 1, fd).ptr;
+    *end = '\0';
+    return readStoredDosInfo(path);
 }
 
 } // namespace
@@ -45,6 +73,9 @@ DWORD GetFileAttributesA(LPCSTR name)
     struct statx status {};
     if (name == nullptr || statx(AT_FDCWD, name, 0, STATX_TYPE | STATX_MODE, &status) != 0)
         return INVALID_FILE_ATTRIBUTES;
+    const StoredDosInfo stored = readStoredDosInfo(name);
+    if (stored.hasAttributes)
+        return storedAttributeWord(stored.attributes, name);
     return attributeWord(status.stx_mode, name);
 }
 
@@ -54,8 +85,13 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
     constexpr unsigned kTimes = STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
     if (statx(fdFromHandle(file), "", AT_EMPTY_PATH, kTimes, &status) != 0)
         return FALSE;
-    if (creation != nullptr)
-        *creation = fileTimeFromStatx(creationTimestamp(status));
+    if (creation != nullptr) {
+        const StoredDosInfo stored = readStoredDosInfo(fdFromHandle(file));
+        *creation = stored.hasCreationTime
+                        ? FILETIME{static_cast<DWORD>(stored.creationTime),
+                                   static_cast<DWORD>(stored.creationTime >> 32)}
+                        : fileTimeFromStatx(creationTimestamp(status));
+    }
     if (lastAccess != nullptr)
         *lastAccess = fileTimeFromStatx(status.stx_atime);
     if (lastWrite != nullptr)
