@@ -5,7 +5,9 @@
 #      and the same table against quorvane.exe under Wine;
 #   3. the Linux build again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. the user.DOSATTRIB parser under libFuzzer, for 30 seconds;
-#   5. the instruction count per report against coreutils stat.
+#   5. the packages (.deb and Windows zip), the manual page, and the code checks
+#      (clang-format, clang-tidy);
+#   6. the instruction count per report against coreutils stat.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
@@ -25,7 +27,7 @@ export WINEPREFIX="$PWD/build-windows/wineprefix"
 [ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; }
 
 echo "== Linux build, and the Windows build under Wine"
-cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release \
+cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
     -DQUORVANE_WINDOWS_EXE="$PWD/build-windows/quorvane.exe" >/dev/null
 cmake --build build-test -j "$jobs" >/dev/null
 wineserver --kill 2>/dev/null || true # a leftover server of this prefix
@@ -40,6 +42,12 @@ ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
 
 echo "== The user.DOSATTRIB parser under libFuzzer"
 scripts/fuzz.sh 30
+
+echo "== Packages and manual page"
+scripts/package-check.sh build-test build-windows
+
+echo "== Code checks"
+scripts/lint.sh build-test
 
 echo "== Instructions per report against coreutils stat"
 scripts/benchmark.sh build-test/quorvane

@@ -12,7 +12,10 @@ class Reader {
 public:
     Reader(const unsigned char* data, std::size_t size) : data_(data), size_(size) {}
 
-    void alignTo(std::size_t alignment) { offset_ = (offset_ + alignment - 1) / alignment * alignment; }
+    void alignTo(std::size_t alignment)
+    {
+        offset_ = (offset_ + alignment - 1) / alignment * alignment;
+    }
     void skip(std::size_t count) { take(count); }
     std::uint16_t u16() { return static_cast<std::uint16_t>(little(take(2), 2)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(little(take(4), 4)); }
@@ -20,7 +23,8 @@ public:
     // A NUL-terminated string; false when it has no NUL.
     void string()
     {
-        const void* nul = offset_ < size_ ? std::memchr(data_ + offset_, 0, size_ - offset_) : nullptr;
+        const void* nul =
+            offset_ < size_ ? std::memchr(data_ + offset_, 0, size_ - offset_) : nullptr;
         if (nul == nullptr) {
             ok_ = false;
             return;
@@ -62,7 +66,7 @@ bool parseHexText(const unsigned char* text, std::size_t length, DWORD* word)
     DWORD value = 0;
     for (std::size_t i = 2; i < length; ++i) {
         const unsigned char c = text[i];
-        unsigned digit;
+        unsigned digit = 0;
         if (c >= '0' && c <= '9')
             digit = c - '0';
         else if (c >= 'a' && c <= 'f')
@@ -146,7 +150,8 @@ StoredDosInfo parseDosAttrib(const unsigned char* value, std::size_t size)
         return {};
     const void* nul = std::memchr(value, 0, size);
     const std::size_t textLength =
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - value) : size;
+        nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - value)
+                       : size;
     if (textLength + 1 >= size) { // the text is the whole value: the plain form
         StoredDosInfo info;
         info.hasAttributes = parseHexText(value, textLength, &info.attributes);

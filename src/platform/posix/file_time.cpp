@@ -10,11 +10,6 @@ constexpr std::int64_t kNanosecondsPerTick = 100;
 constexpr std::int64_t kMaxTicks = std::numeric_limits<std::int64_t>::max();
 constexpr std::uint64_t kOutOfRange = std::uint64_t{1} << 63;
 
-FILETIME fromTicks(std::uint64_t ticks)
-{
-    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-}
-
 bool earlier(const statx_timestamp& a, const statx_timestamp& b)
 {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
@@ -28,11 +23,11 @@ FILETIME fileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds)
     const std::int64_t subTicks = nanoseconds / kNanosecondsPerTick;
     if (seconds < -kSecondsFrom1601To1970 || nanoseconds >= 1'000'000'000 ||
         seconds > kMaxTicks / kTicksPerSecond - kSecondsFrom1601To1970)
-        return fromTicks(kOutOfRange);
+        return fileTimeFromTicks(kOutOfRange);
     const std::int64_t wholeSeconds = seconds + kSecondsFrom1601To1970;
     if (wholeSeconds == kMaxTicks / kTicksPerSecond && subTicks > kMaxTicks % kTicksPerSecond)
-        return fromTicks(kOutOfRange);
-    return fromTicks(static_cast<std::uint64_t>(wholeSeconds * kTicksPerSecond + subTicks));
+        return fileTimeFromTicks(kOutOfRange);
+    return fileTimeFromTicks(static_cast<std::uint64_t>(wholeSeconds * kTicksPerSecond + subTicks));
 }
 
 FILETIME fileTimeFromStatx(const statx_timestamp& time)
@@ -50,4 +45,9 @@ statx_timestamp creationTimestamp(const struct statx& status)
     if (earlier(status.stx_atime, earliest))
         earliest = status.stx_atime;
     return earliest;
+}
+
+FILETIME fileTimeFromTicks(std::uint64_t ticks)
+{
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
 }

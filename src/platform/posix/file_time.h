@@ -19,3 +19,6 @@ FILETIME fileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds);
 statx_timestamp creationTimestamp(const struct statx& status);
 
 FILETIME fileTimeFromStatx(const statx_timestamp& time);
+
+// A count of ticks as FILETIME, low half first.
+FILETIME fileTimeFromTicks(std::uint64_t ticks);

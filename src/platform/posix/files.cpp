@@ -87,10 +87,8 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
         return FALSE;
     if (creation != nullptr) {
         const StoredDosInfo stored = readStoredDosInfo(fdFromHandle(file));
-        *creation = stored.hasCreationTime
-                        ? FILETIME{static_cast<DWORD>(stored.creationTime),
-                                   static_cast<DWORD>(stored.creationTime >> 32)}
-                        : fileTimeFromStatx(creationTimestamp(status));
+        *creation = stored.hasCreationTime ? fileTimeFromTicks(stored.creationTime)
+                                           : fileTimeFromStatx(creationTimestamp(status));
     }
     if (lastAccess != nullptr)
         *lastAccess = fileTimeFromStatx(status.stx_atime);

@@ -50,8 +50,8 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
     if (!date.ok() || utc->wHour > 23 || utc->wMinute > 59 || utc->wSecond > 59 ||
         utc->wMilliseconds > 999)
         return FALSE;
-    const sys_seconds instant = sys_days{date} + hours{utc->wHour} + minutes{utc->wMinute} +
-                                seconds{utc->wSecond};
+    const sys_seconds instant =
+        sys_days{date} + hours{utc->wHour} + minutes{utc->wMinute} + seconds{utc->wSecond};
     const std::time_t unixTime = instant.time_since_epoch().count();
 
     tzset();

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# clang-format and clang-tidy over src/, with the project's .clang-format and
+# .clang-tidy; any finding fails. scripts/lint.sh [build dir with compile_commands.json]
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/packages.sh
+need_packages clang-format-14 clang-tidy-14
+build=${1:-build-lint}
+if [ ! -f "$build/compile_commands.json" ]; then
+    cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF >/dev/null
+fi
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h')
+clang-format-14 --dry-run --Werror "${sources[@]}"
+# The Windows start-up file is compiled only by the Windows build.
+mapfile -t units < <(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/')
+clang-tidy-14 -p "$build" --quiet "${units[@]}" 2>/dev/null
+echo "lint: clang-format and clang-tidy clean over ${#sources[@]} files"

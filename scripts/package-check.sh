@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Makes and checks what users install:
+#   scripts/package-check.sh LINUX_BUILD WINDOWS_BUILD
+# - cmake --install puts bin/quorvane and share/man/man1/quorvane.1 under a prefix;
+# - the manual page passes groff -man -ww -z and renders at 80 columns without a warning;
+# - the .deb's control fields and file list are right; as root it is installed,
+#   quorvane runs from PATH and its manual is found, and it is removed again;
+# - the Windows zip holds quorvane.exe and README.md, and that quorvane.exe runs.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/packages.sh
+need_packages groff-base man-db dpkg-dev file
+linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD WINDOWS_BUILD}")
+windows=$(realpath "${2:?usage: package-check.sh LINUX_BUILD WINDOWS_BUILD}")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "package check: $*" >&2; exit 1; }
+echo "sample" >"$work/sample.txt"
+
+# The report's first and fifth lines from a quorvane command.
+check_runs() {
+    local lines
+    lines=$("$@" "$work/sample.txt" | tr -d '\r')
+    [ "$(sed -n 1p <<<"$lines")" = "Quorvane Version 1.0" ] || fail "$*: banner: $lines"
+    [ "$(sed -n 5p <<<"$lines")" = "Atributes:32" ] || fail "$*: report: $lines"
+}
+
+echo "== cmake --install"
+cmake --install "$linux" --prefix "$work/prefix" >/dev/null
+for f in bin/quorvane share/man/man1/quorvane.1; do
+    [ -f "$work/prefix/$f" ] || fail "cmake --install did not put $f"
+done
+check_runs "$work/prefix/bin/quorvane"
+
+echo "== manual page"
+page="$work/prefix/share/man/man1/quorvane.1"
+warnings=$(groff -man -ww -z "$page" 2>&1; groff -t -man -ww -z "$page" 2>&1)
+[ -z "$warnings" ] || fail "groff: $warnings"
+warnings=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man: $warnings"
+grep -q '^\.TH QUORVANE 1 .*"Quorvane 1.0"' "$page" || fail "manual page version"
+
+echo "== .deb"
+package() { (cd "$1" && cpack -G "$2" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack -G $2"; }; }
+rm -f "$linux"/quorvane_*.deb
+package "$linux" DEB
+deb=$(ls "$linux"/quorvane_*.deb)
+field() { dpkg-deb -f "$deb" "$1"; }
+[ "$(field Package)" = quorvane ] || fail "Package: $(field Package)"
+[ "$(field Version)" = 1.0 ] || fail "Version: $(field Version)"
+[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
+[[ "$(field Depends)" == *"libc6 (>="* ]] || fail "Depends: $(field Depends)"
+[ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
+[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+files=$(dpkg-deb -c "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort | tr '\n' ' ')
+[ "$files" = "./usr/bin/quorvane ./usr/share/man/man1/quorvane.1.gz " ] || fail "files: $files"
+dpkg-deb -x "$deb" "$work/deb"
+gzip -t "$work/deb/usr/share/man/man1/quorvane.1.gz" || fail "manual page is not gzip"
+file "$work/deb/usr/share/man/man1/quorvane.1.gz" | grep -q 'max compression' ||
+    fail "manual page not compressed with -9"
+echo "$(basename "$deb"): $(field Package) $(field Version), Depends: $(field Depends); $files"
+
+if [ "$(id -u)" -eq 0 ]; then
+    dpkg -i "$deb" >/dev/null
+    [ "$(command -v quorvane)" = /usr/bin/quorvane ] || fail "quorvane not on PATH"
+    check_runs quorvane
+    [ "$(man -w quorvane)" = /usr/share/man/man1/quorvane.1.gz ] || fail "man -w quorvane"
+    dpkg -r quorvane >/dev/null
+    [ ! -e /usr/bin/quorvane ] || fail "dpkg -r left /usr/bin/quorvane"
+    echo "installed, ran from PATH, removed"
+else
+    echo "not root: the .deb was checked but not installed"
+fi
+
+echo "== Windows zip"
+rm -f "$windows"/quorvane-*.zip
+package "$windows" ZIP
+zip=$(ls "$windows"/quorvane-*-win32.zip)
+listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
+[ "$listed" = "README.md quorvane.exe " ] || fail "zip holds: $listed"
+(cd "$work" && cmake -E tar xf "$zip")
+scripts/check-imports.sh "$work/quorvane.exe"
+check_runs wine "$work/quorvane.exe"
+echo "$(basename "$zip"): $listed"
