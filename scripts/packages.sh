@@ -25,7 +25,7 @@ need_packages() {
     done
     echo "installing: ${missing[*]}"
     apt-get update -qq
-    if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null; then
+    if ! DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null; then
         echo "cannot install Debian packages: ${missing[*]}" >&2
         exit 1
     fi
