@@ -67,13 +67,17 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
-// The attribute word of the named file (links followed), built as the layer's
-// rules say (see attributes.h). INVALID_FILE_ATTRIBUTES when the query fails.
+// The attribute word of the named file (links followed): the one Windows
+// clients stored in user.DOSATTRIB where there is one (storedAttributeWord),
+// else the one built from type, mode and name (attributeWord); see
+// attributes.h. INVALID_FILE_ATTRIBUTES when the file's status cannot be read.
 DWORD GetFileAttributesA(LPCSTR name);
 
 // The creation, last-access and last-write times of an open file, in UTC.
-// Any destination may be null. A time outside the FILETIME range is delivered
-// with its top bit set. FALSE when the file's status cannot be read.
+// The creation time is the one stored in user.DOSATTRIB where valid, else the
+// birth time or its stand-in (see file_time.h). Any destination may be null.
+// A time outside the FILETIME range is delivered with its top bit set. FALSE
+// when the file's status cannot be read.
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 
 // Releases a handle from CreateFileA. FALSE for a handle that is not open.
