@@ -13,7 +13,7 @@
 namespace {
 
 constexpr char kTitle[] = "Quorvane Version " QUORVANE_VERSION;
-constexpr char kNotice[] = "Free software by the Quorvane developers; no warranty.";
+constexpr char kNotice[] = "Copyright (c) 2026 the Quorvane developers";
 constexpr char kSeparator[] = "---------------------------------------";
 constexpr char kNoFile[] = "file not specified";
 constexpr char kReading[] = "Reading attributes from: ";

@@ -241,7 +241,7 @@ Lines report(std::vector<std::string> args, const char* zone = "Europe/Berlin")
 
 const Lines kBanner = {
     "Quorvane Version 1.0",
-    "Free software by the Quorvane developers; no warranty.",
+    "Copyright (c) 2026 the Quorvane developers",
     "---------------------------------------",
 };
 
