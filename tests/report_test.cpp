@@ -28,7 +28,6 @@
 #include <filesystem>
 #include <grp.h>
 #include <linux/magic.h>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -666,11 +665,12 @@ const ZoneCase kZoneCases[] = {
      "1.1.2022/11.0.0.0/6", "1.7.2022/10.30.0.0/5", "1.1.2022/11.30.0.0/6"},
 };
 
-TEST(LocalTime, ZonesAndDaylightSaving)
+// One file per case, with the case's times, reported in the case's zone.
+template <std::size_t N>
+void expectZoneCases(const Folder& folder, const ZoneCase (&cases)[N])
 {
-    Folder folder;
     int index = 0;
-    for (const ZoneCase& c : kZoneCases) {
+    for (const ZoneCase& c : cases) {
         const std::string file = folder.file("file" + std::to_string(index++));
         setTimes(file, c.modified, c.accessed);
         const char* modified =
@@ -680,6 +680,12 @@ TEST(LocalTime, ZonesAndDaylightSaving)
                              c.accessedText))
             << c.what;
     }
+}
+
+TEST(LocalTime, ZonesAndDaylightSaving)
+{
+    Folder folder;
+    expectZoneCases(folder, kZoneCases);
 }
 
 // tmpfs keeps times far outside what ext4 can hold.
@@ -695,15 +701,7 @@ TEST(LocalTime, EdgesOfTheFileTimeRange)
          utc(30828, 1, 1, 0, 59, 59, 999999999), utc(40000, 1, 1, 0, 0, 0),
          "31.12.30827/23.59.59.999/5", "invalid time"},
     };
-    int index = 0;
-    for (const ZoneCase& c : cases) {
-        const std::string file = folder.file("file" + std::to_string(index++));
-        setTimes(file, c.modified, c.accessed);
-        EXPECT_EQ(report({file}, c.zone),
-                  fullReport(file, "32", creationText(file, c.modifiedText, c.zone),
-                             c.modifiedText, c.accessedText))
-            << c.what;
-    }
+    expectZoneCases(folder, cases);
 }
 
 // The two builds print the same lines for common files, the creation time aside.

@@ -3,6 +3,18 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace {
+
+// What every word gets last: HIDDEN for a dot name, and NORMAL for an empty word.
+DWORD withNameRules(DWORD word, const char* path)
+{
+    if (isDotName(path))
+        word |= FILE_ATTRIBUTE_HIDDEN;
+    return word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
+}
+
+} // namespace
+
 bool isDotName(const char* path)
 {
     std::size_t end = std::strlen(path);
@@ -29,9 +41,7 @@ DWORD attributeWord(mode_t mode, const char* path)
         word |= FILE_ATTRIBUTE_REPARSE_POINT;
     if ((mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         word |= FILE_ATTRIBUTE_READONLY;
-    if (isDotName(path))
-        word |= FILE_ATTRIBUTE_HIDDEN;
-    return word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
+    return withNameRules(word, path);
 }
 
 DWORD storedAttributeWord(DWORD stored, const char* path)
@@ -41,8 +51,5 @@ DWORD storedAttributeWord(DWORD stored, const char* path)
                             FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_SPARSE_FILE |
                             FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_OFFLINE;
     static_assert(kKept == 0x1637);
-    DWORD word = stored & kKept;
-    if (isDotName(path))
-        word |= FILE_ATTRIBUTE_HIDDEN;
-    return word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
+    return withNameRules(stored & kKept, path);
 }
