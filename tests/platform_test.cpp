@@ -6,6 +6,7 @@
 #include <ctime>
 #include <limits>
 #include <sys/stat.h>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -202,6 +203,23 @@ TEST(AttributeWord, ByTypeModeAndName)
     for (const AttributeCase& c : cases)
         EXPECT_EQ(attributeWord(c.mode, c.path), c.expected) << c.path << " mode " << std::oct
                                                              << c.mode;
+}
+
+TEST(VolumeAttributeWord, DocumentedBitsAsRecorded)
+{
+    const std::pair<DWORD, DWORD> cases[] = {
+        {0x27, 0x27},             // read-only, hidden, system, archive
+        {0x0, 0x80},              // empty: NORMAL
+        {0xA0, 0xA0},             // as recorded
+        {0x10000030, 0x30},       // a folder: the driver's index bit dropped
+        {0x2800, 0x2800},         // compressed, not content indexed
+        {0x4000, 0x4000},         // encrypted
+        {0x400000, 0x400000},     // recall on data access, the highest documented bit
+        {0x800000, 0x80},         // above it: the driver's own
+        {0xFFFFFFFF, 0x7FFFFF},
+    };
+    for (const auto& [recorded, shown] : cases)
+        EXPECT_EQ(volumeAttributeWord(recorded), shown) << std::hex << recorded;
 }
 
 struct statx withTimes(std::int64_t change, std::int64_t write, std::int64_t access)

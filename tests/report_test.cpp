@@ -792,6 +792,143 @@ TEST(StoredAttributes, WhatWindowsClientsSeeWins)
 }
 
 // ---------------------------------------------------------------------------
+// Files on a Windows disk: what the NTFS volume records, read through ntfs-3g.
+
+// A fresh NTFS volume in an image file, mounted with ntfs-3g through FUSE for
+// the lifetime of the object. `skipReason` is set where this machine cannot
+// mount one; the test then reports itself skipped with that reason.
+class NtfsVolume {
+public:
+    NtfsVolume()
+    {
+        if (geteuid() != 0) {
+            skipReason_ = "mounting an NTFS volume needs root";
+            return;
+        }
+        if (access("/dev/fuse", R_OK | W_OK) != 0) {
+            skipReason_ = "no usable /dev/fuse on this machine";
+            return;
+        }
+        const std::string image = folder_ / "volume.img";
+        mountPoint_ = folder_ / "mnt";
+        if (mkdir(mountPoint_.c_str(), 0755) != 0 ||
+            shell("truncate -s 8M '" + image + "' && mkntfs -F -Q -q '" + image + "'") != 0) {
+            error_ = "mkntfs (Debian package ntfs-3g) cannot make a volume";
+            return;
+        }
+        if (shell("ntfs-3g '" + image + "' '" + mountPoint_ + "'") != 0) {
+            error_ = "ntfs-3g cannot mount the volume";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~NtfsVolume()
+    {
+        if (mounted_ && shell("umount '" + mountPoint_ + "'") != 0)
+            shell("umount -l '" + mountPoint_ + "'");
+    }
+    NtfsVolume(const NtfsVolume&) = delete;
+    NtfsVolume& operator=(const NtfsVolume&) = delete;
+
+    bool mounted() const { return mounted_; }
+    const std::string& skipReason() const { return skipReason_; }
+    const std::string& error() const { return error_; }
+    std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
+
+private:
+    static int shell(const std::string& command)
+    {
+        return std::system((command + " >/dev/null 2>&1").c_str());
+    }
+
+    Folder folder_;
+    std::string mountPoint_;
+    std::string skipReason_;
+    std::string error_;
+    bool mounted_ = false;
+};
+
+std::string bigEndian(std::uint64_t value, int size)
+{
+    std::string bytes;
+    for (int i = size - 1; i >= 0; --i)
+        bytes.push_back(static_cast<char>(value >> (8 * i)));
+    return bytes;
+}
+
+// Sets what Windows would have left in the volume's record.
+void setRecord(const std::string& path, std::uint32_t word, std::uint64_t created)
+{
+    const std::string attrib = bigEndian(word, 4);
+    const std::string crtime = bigEndian(created, 8);
+    ASSERT_EQ(setxattr(path.c_str(), "system.ntfs_attrib_be", attrib.data(), attrib.size(), 0), 0)
+        << path << ": " << std::strerror(errno);
+    ASSERT_EQ(setxattr(path.c_str(), "system.ntfs_crtime_be", crtime.data(), crtime.size(), 0), 0)
+        << path << ": " << std::strerror(errno);
+}
+
+TEST(NtfsVolume, WhatTheVolumeRecordsWins)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "Wine shows a file on an NTFS volume as it shows any Linux file";
+    NtfsVolume volume;
+    if (!volume.skipReason().empty())
+        GTEST_SKIP() << volume.skipReason();
+    ASSERT_TRUE(volume.mounted()) << volume.error();
+
+    struct Case {
+        const char* name;
+        std::uint32_t word;
+        std::uint64_t created;
+        const char* shownWord;
+        const char* shownCreated;
+        std::string dosAttrib; // a share's record beside the volume's, when not empty
+    };
+    const Case cases[] = {
+        {"read-only-hidden-system", 0x27, fileTimeTicks(utc(2004, 3, 5, 8, 7, 3)), "39",
+         "5.3.2004/9.7.3.0/5", ""},
+        {"empty-word", 0, fileTimeTicks(kWinterWrite), "128", kWinterWriteText.c_str(), ""},
+        {".dotfile", 0x20, fileTimeTicks(kWinterWrite), "32", kWinterWriteText.c_str(), ""},
+        // Bits a share's record would drop (TEMPORARY) are shown as the volume keeps them.
+        {"temporary-offline-not-indexed", 0x3120, fileTimeTicks(kWinterWrite), "12576",
+         kWinterWriteText.c_str(), ""},
+        {"before-1970", 0x20, fileTimeTicks(utc(1969, 7, 20, 20, 17, 40, 123456700)), "32",
+         "20.7.1969/21.17.40.123/0", ""},
+        {"1601", 0x20, 0, "32", "1.1.1601/0.53.28.0/1", ""}, // Berlin's local mean time then
+        {"top-bit", 0x20, std::uint64_t{1} << 63, "32", "invalid time", ""},
+        {"share-record-too", 0x21, fileTimeTicks(kWinterWrite), "33", kWinterWriteText.c_str(),
+         version5Value(0x11, 0x06, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))},
+    };
+    for (const Case& c : cases) {
+        const std::string file = volume / c.name;
+        const int fd = open(file.c_str(), O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0) << file;
+        close(fd);
+        if (!c.dosAttrib.empty()) {
+            ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", c.dosAttrib.data(),
+                               c.dosAttrib.size(), 0),
+                      0)
+                << std::strerror(errno);
+        }
+        setRecord(file, c.word, c.created);
+        setTimes(file, kWinterWrite, kSummerAccess);
+        EXPECT_EQ(report({file}), fullReport(file, c.shownWord, c.shownCreated, kWinterWriteText,
+                                             kSummerAccessText))
+            << c.name;
+    }
+
+    // A link on the volume is itself a reparse point; the report shows its target.
+    const std::string link = volume / "link";
+    ASSERT_EQ(symlink("read-only-hidden-system", link.c_str()), 0);
+    EXPECT_EQ(report({link}), fullReport(link, "39", "5.3.2004/9.7.3.0/5", kWinterWriteText,
+                                         kSummerAccessText));
+
+    const std::string folder = volume / "folder";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_EQ(report({folder}), notFound(folder));
+}
+
+// ---------------------------------------------------------------------------
 // Output that cannot be written, and queries that fail.
 
 TEST(Output, UnwritableOutputStillEndsWithStatusZero)

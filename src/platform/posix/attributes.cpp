@@ -53,3 +53,10 @@ DWORD storedAttributeWord(DWORD stored, const char* path)
     static_assert(kKept == 0x1637);
     return withNameRules(stored & kKept, path);
 }
+
+DWORD volumeAttributeWord(DWORD recorded)
+{
+    constexpr DWORD kDocumented = 0x7FFFFF;
+    const DWORD word = recorded & kDocumented;
+    return word != 0 ? word : FILE_ATTRIBUTE_NORMAL;
+}

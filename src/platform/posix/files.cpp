@@ -5,13 +5,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-#include "attributes.h"
-#include "dos_attrib.h"
 #include "file_time.h"
 #include "win32.h"
+#include "windows_record.h"
 
 namespace {
 
@@ -25,29 +23,21 @@ int fdFromHandle(HANDLE file)
     return static_cast<int>(reinterpret_cast<std::intptr_t>(file));
 }
 
-// What a Windows client stored for the file (links followed). No value, one
-// the user may not read, one longer than servers read, or a file system
-// without extended attributes: nothing stored.
-StoredDosInfo readStoredDosInfo(const char* path)
-{
-    unsigned char value[kDosAttribMaxSize];
-    const ssize_t size = getxattr(path, kDosAttribName, value, sizeof value);
-    if (size <= 0)
-        return {};
-    return parseDosAttrib(value, static_cast<std::size_t>(size));
-}
+// The path that reaches an open file, for the calls that take a path:
+// fgetxattr refuses an O_PATH descriptor, its /proc/self/fd link does not.
+class FdPath {
+public:
+    explicit FdPath(int fd)
+    {
+        constexpr char kPrefix[] = "/proc/self/fd/";
+        std::memcpy(path_, kPrefix, sizeof kPrefix - 1);
+        *std::to_chars(path_ + sizeof kPrefix - 1, path_ + sizeof path_ - 1, fd).ptr = '\0';
+    }
+    const char* c_str() const { return path_; }
 
-// fgetxattr refuses an O_PATH descriptor; its /proc/self/fd link reaches the
-// same open file.
-StoredDosInfo readStoredDosInfo(int fd)
-{
-    constexpr char kPrefix[] = "/proc/self/fd/";
-    char path[sizeof kPrefix + 16];
-    std::memcpy(path, kPrefix, sizeof kPrefix - 1);
-    char* end = std::to_chars(path + sizeof kPrefix - 1, path + sizeof path - 1, fd).ptr;
-    *end = '\0';
-    return readStoredDosInfo(path);
-}
+private:
+    char path_[sizeof "/proc/self/fd/" + 16]{};
+};
 
 } // namespace
 
@@ -73,10 +63,7 @@ DWORD GetFileAttributesA(LPCSTR name)
     struct statx status {};
     if (name == nullptr || statx(AT_FDCWD, name, 0, STATX_TYPE | STATX_MODE, &status) != 0)
         return INVALID_FILE_ATTRIBUTES;
-    const StoredDosInfo stored = readStoredDosInfo(name);
-    if (stored.hasAttributes)
-        return storedAttributeWord(stored.attributes, name);
-    return attributeWord(status.stx_mode, name);
+    return windowsAttributeWord(name, status.stx_mode);
 }
 
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
@@ -85,11 +72,8 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
     constexpr unsigned kTimes = STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
     if (statx(fdFromHandle(file), "", AT_EMPTY_PATH, kTimes, &status) != 0)
         return FALSE;
-    if (creation != nullptr) {
-        const StoredDosInfo stored = readStoredDosInfo(fdFromHandle(file));
-        *creation = stored.hasCreationTime ? fileTimeFromTicks(stored.creationTime)
-                                           : fileTimeFromStatx(creationTimestamp(status));
-    }
+    if (creation != nullptr)
+        *creation = windowsCreationTime(FdPath(fdFromHandle(file)).c_str(), status);
     if (lastAccess != nullptr)
         *lastAccess = fileTimeFromStatx(status.stx_atime);
     if (lastWrite != nullptr)

@@ -67,15 +67,16 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
-// The attribute word of the named file (links followed): the one Windows
-// clients stored in user.DOSATTRIB where there is one (storedAttributeWord),
-// else the one built from type, mode and name (attributeWord); see
-// attributes.h. INVALID_FILE_ATTRIBUTES when the file's status cannot be read.
+// The attribute word of the named file (links followed), from the first source
+// that has one: the NTFS volume's record, what Windows clients stored in
+// user.DOSATTRIB, or type, mode and name (see windows_record.h).
+// INVALID_FILE_ATTRIBUTES when the file's status cannot be read.
 DWORD GetFileAttributesA(LPCSTR name);
 
 // The creation, last-access and last-write times of an open file, in UTC.
-// The creation time is the one stored in user.DOSATTRIB where valid, else the
-// birth time or its stand-in (see file_time.h). Any destination may be null.
+// The creation time comes from the first source that has one: the NTFS
+// volume's record, user.DOSATTRIB, or the birth time or its stand-in (see
+// windows_record.h). Any destination may be null.
 // A time outside the FILETIME range is delivered with its top bit set. FALSE
 // when the file's status cannot be read.
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
