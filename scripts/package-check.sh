@@ -80,5 +80,6 @@ listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
 [ "$listed" = "README.md quorvane.exe " ] || fail "zip holds: $listed"
 (cd "$work" && cmake -E tar xf "$zip")
 scripts/check-imports.sh "$work/quorvane.exe"
+scripts/check-resources.sh "$work/quorvane.exe"
 check_runs wine "$work/quorvane.exe"
 echo "$(basename "$zip"): $listed"

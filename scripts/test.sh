@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test:
-#   1. the Windows build (quorvane.exe, 32-bit x86) and its imports;
+#   1. the Windows build (quorvane.exe, 32-bit x86), its imports and resources;
 #   2. the Linux build: unit tests and the report table against the binary,
 #      and the same table against quorvane.exe under Wine;
 #   3. the Linux build again with AddressSanitizer and UndefinedBehaviorSanitizer;
@@ -20,6 +20,7 @@ cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
     -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-windows -j "$jobs" >/dev/null
 scripts/check-imports.sh build-windows/quorvane.exe
+scripts/check-resources.sh build-windows/quorvane.exe
 
 echo "== Wine prefix"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="

@@ -4,16 +4,17 @@
 // on every path: callers read the lines.
 
 #include <charconv>
-#include <cstdio>
+#include <cstring>
 #include <limits>
 
 #include "fileinfo/file_query.h"
 #include "fileinfo/time_stamp.h"
+#include "platform/output.h"
 
 namespace {
 
 constexpr char kTitle[] = "Quorvane Version " QUORVANE_VERSION;
-constexpr char kNotice[] = "Copyright (c) 2026 the Quorvane developers";
+constexpr char kNotice[] = QUORVANE_COPYRIGHT;
 constexpr char kSeparator[] = "---------------------------------------";
 constexpr char kNoFile[] = "file not specified";
 constexpr char kReading[] = "Reading attributes from: ";
@@ -26,15 +27,20 @@ constexpr char kLastAccess[] = "Last Access: ";
 
 static_assert(sizeof kSeparator - 1 == 39, "the separator is 39 characters");
 
-void endLine()
+bool isControl(char c)
 {
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+void writeString(const char* text)
+{
+    writeText(text, std::strlen(text));
 }
 
 void printLine(const char* text)
 {
-    std::fputs(text, stdout);
+    writeString(text);
     endLine();
 }
 
@@ -42,11 +48,16 @@ void printLine(const char* text)
 // line or drive the terminal) shows as '?'.
 void printPathLine(const char* path)
 {
-    std::fputs(kReading, stdout);
+    writeString(kReading);
+    const char* pending = path; // the bytes not written yet
     for (const char* p = path; *p != '\0'; ++p) {
-        const auto byte = static_cast<unsigned char>(*p);
-        std::fputc(byte < 0x20 || byte == 0x7F ? '?' : byte, stdout);
+        if (isControl(*p)) {
+            writeText(pending, static_cast<std::size_t>(p - pending));
+            writeText("?", 1);
+            pending = p + 1;
+        }
     }
+    writeString(pending);
     endLine();
 }
 
@@ -54,7 +65,7 @@ void printAttributesLine(DWORD word)
 {
     char number[std::numeric_limits<DWORD>::digits10 + 2];
     *std::to_chars(number, number + sizeof number - 1, word).ptr = '\0';
-    std::fputs(kAttributes, stdout);
+    writeString(kAttributes);
     printLine(number);
 }
 
@@ -62,7 +73,7 @@ void printTimeLine(const char* label, const FILETIME& time)
 {
     char text[kTimeStampSize];
     formatTimeStamp(time, text);
-    std::fputs(label, stdout);
+    writeString(label);
     printLine(text);
 }
 

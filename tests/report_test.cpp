@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -69,6 +70,7 @@ struct Invocation {
     bool unprivileged = false;
     std::string tool; // empty: the tool under test
     bool native = false; // run `tool` directly, also with --wine
+    const char* locale = "C";
 };
 
 struct Result {
@@ -90,7 +92,7 @@ constexpr gid_t kNoGroup = 65534;
         setenv("TZ", run.zone, 1);
     else
         unsetenv("TZ");
-    setenv("LC_ALL", "C", 1);
+    setenv("LC_ALL", run.locale, 1);
     if (run.unprivileged &&
         (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0))
         _exit(121);
@@ -702,6 +704,103 @@ TEST(LocalTime, EdgesOfTheFileTimeRange)
          "31.12.30827/23.59.59.999/5", "invalid time"},
     };
     expectZoneCases(folder, cases);
+}
+
+// ---------------------------------------------------------------------------
+// Names outside any single-byte code page. The Windows build asks for UTF-8 as
+// its code page in its manifest; Wine reaches such a Unix name only when it
+// runs under a UTF-8 locale.
+
+const char* const kWideNames[] = {
+    "café.txt",                // accented Latin
+    "日本語の報告.txt",        // CJK
+    "αρχείο.txt",              // Greek
+    "отчёт.txt",               // Cyrillic
+    "report-\xF0\x9F\x93\x84.txt", // outside the basic plane: U+1F4C4
+    "e\xCC\x81t\xC3\xA9.txt",  // a combining mark: e, U+0301, then a precomposed é
+};
+
+// Redirected, the report's bytes are the name's UTF-8 bytes, as in the Linux build.
+TEST(Names, OutsideAnySingleByteCodePageAreOpenedAndEchoed)
+{
+    Folder folder;
+    for (const char* name : kWideNames) {
+        const std::string file = folder.file(name);
+        setTimes(file, kWinterWrite, kSummerAccess);
+        Invocation run;
+        run.args = {file};
+        run.locale = "C.UTF-8";
+        Lines lines = reportOf(run);
+        EXPECT_EQ(lines, fullReport(file, "32",
+                                    creationText(file, kWinterWriteText, "Europe/Berlin"),
+                                    kWinterWriteText, kSummerAccessText))
+            << name;
+        if (!gOptions.wine || gOptions.linuxTool.empty())
+            continue;
+        Invocation linux = run;
+        linux.tool = gOptions.linuxTool;
+        linux.native = true;
+        Lines linuxLines = reportOf(linux);
+        ASSERT_EQ(lines.size(), 9u) << name;
+        ASSERT_EQ(linuxLines.size(), 9u) << name;
+        lines.erase(lines.begin() + 6);
+        linuxLines.erase(linuxLines.begin() + 6);
+        EXPECT_EQ(lines, linuxLines) << name;
+    }
+}
+
+// What a terminal shows of the console: Wine draws it with escape sequences
+// (cursor show and hide, erase line), and the terminal's own line ends add CRs.
+Lines screenLines(const std::string& out)
+{
+    std::string text;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\x1b' && i + 1 < out.size() && out[i + 1] == '[') {
+            i += 2;
+            while (i < out.size() && !std::isalpha(static_cast<unsigned char>(out[i])))
+                ++i;
+        } else if (out[i] != '\r') {
+            text += out[i];
+        }
+    }
+    return linesOf(text, "\n");
+}
+
+// On a console the name shows as its characters, and the console's code page
+// is the same after the report as before. Run in a pseudo-terminal by
+// script(1), so that Wine gives the program a console; cmd's chcp shows the
+// console's output code page before and after.
+TEST(Names, OnAConsoleShowAsTheirCharacters)
+{
+    if (!gOptions.wine)
+        GTEST_SKIP() << "the Linux build writes the name's bytes, whatever the terminal";
+    Folder folder;
+    fs::copy_file(gOptions.tool, folder / "quorvane.exe");
+    for (const char* name : kWideNames) {
+        folder.file(name);
+        Invocation run;
+        run.tool = "script";
+        run.native = true;
+        run.locale = "C.UTF-8";
+        run.cwd = folder.path();
+        run.args = {"-qec", std::string("wine cmd /c 'chcp & quorvane.exe ") + name + " & chcp'",
+                    "/dev/null"};
+        const Result result = runTool(run);
+        ASSERT_FALSE(result.timedOut) << name;
+        ASSERT_EQ(result.exitCode, 0) << name;
+        const Lines screen = screenLines(result.out);
+        ASSERT_EQ(screen.size(), 11u) << name << ": " << result.out;
+        EXPECT_EQ(screen.front().rfind("Active code page: ", 0), 0u) << screen.front();
+        EXPECT_EQ(screen.back(), screen.front()) << name;
+        // Wine's console shows a character outside the basic plane (a UTF-16
+        // surrogate pair) as two U+FFFD.
+        std::string shown = name;
+        const std::string astral = "\xF0\x9F\x93\x84";
+        if (const std::size_t at = shown.find(astral); at != std::string::npos)
+            shown.replace(at, astral.size(), "\xEF\xBF\xBD\xEF\xBF\xBD");
+        EXPECT_EQ(screen[4], "Reading attributes from: " + shown);
+        EXPECT_EQ(screen[5], "Atributes:32") << name;
+    }
 }
 
 // The two builds print the same lines for common files, the creation time aside.

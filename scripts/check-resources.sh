@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks the resources of quorvane.exe: the application manifest asks for
+# UTF-8 as the program's code page, and the version resource carries the
+# version of project() in CMakeLists.txt and the banner's notice.
+#   scripts/check-resources.sh quorvane.exe
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/packages.sh
+need_packages icoutils binutils
+exe=$(realpath "${1:?usage: check-resources.sh quorvane.exe}")
+fail() { echo "$exe: $*" >&2; exit 1; }
+version=$(sed -n 's/^project(quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+notice=$(sed -n 's/^set(QUORVANE_COPYRIGHT "\(.*\)")$/\1/p' CMakeLists.txt)
+[ -n "$version" ] && [ -n "$notice" ] || fail "cannot read the version and notice from CMakeLists.txt"
+IFS=. read -r -a parts <<<"$version.0.0.0" # Windows versions have four numbers
+major=${parts[0]} minor=${parts[1]} patch=${parts[2]} tweak=${parts[3]}
+
+manifest=$(wrestool --raw -x -t 24 -n 1 "$exe") || fail "no application manifest"
+grep -q '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSettings">UTF-8</activeCodePage>' \
+    <<<"$manifest" || fail "the manifest does not ask for the UTF-8 code page"
+grep -q "<assemblyIdentity [^>]*version=\"$major.$minor.$patch.$tweak\"" <<<"$manifest" ||
+    fail "the manifest's assembly version is not $version"
+
+info=$(mktemp)
+trap 'rm -f "$info"' EXIT
+wrestool --raw -x -t 16 -n 1 "$exe" >"$info" || fail "no version resource"
+# VS_FIXEDFILEINFO: signature, structure version, file version (2 words), product version (2 words).
+read -r signature _ fileMS fileLS productMS productLS < <(od -An -v -tx4 -w4 "$info" |
+    awk '$1 == "feef04bd" {n = 6} n > 0 {printf "%s ", $1; n--} END {print ""}')
+[ "${signature:-}" = feef04bd ] || fail "the version resource has no fixed file information"
+printf -v ms '%08x' $((major << 16 | minor))
+printf -v ls '%08x' $((patch << 16 | tweak))
+[ "$fileMS $fileLS" = "$ms $ls" ] || fail "file version $fileMS $fileLS, not $version"
+[ "$productMS $productLS" = "$ms $ls" ] || fail "product version $productMS $productLS, not $version"
+# The strings: each name followed by its value.
+value() { strings -n 2 -e l "$info" | awk -v key="$1" 'found {print; exit} $0 == key {found = 1}'; }
+[ "$(value FileVersion)" = "$version" ] || fail "FileVersion: $(value FileVersion)"
+[ "$(value ProductVersion)" = "$version" ] || fail "ProductVersion: $(value ProductVersion)"
+[ "$(value ProductName)" = Quorvane ] || fail "ProductName: $(value ProductName)"
+[ "$(value OriginalFilename)" = quorvane.exe ] || fail "OriginalFilename: $(value OriginalFilename)"
+[ "$(value LegalCopyright)" = "$notice" ] || fail "LegalCopyright: $(value LegalCopyright)"
+[ -n "$(value FileDescription)" ] || fail "no FileDescription"
+echo "$exe: UTF-8 code page manifest; version $version, \"$(value FileDescription)\", $notice"
