@@ -3,13 +3,19 @@
 #   scripts/package-check.sh LINUX_BUILD WINDOWS_BUILD
 # - cmake --install puts bin/quorvane and share/man/man1/quorvane.1 under a prefix;
 # - the manual page passes groff -man -ww -z and renders at 80 columns without a warning;
-# - the .deb's control fields and file list are right; as root it is installed,
+# - the .deb's control fields and file list are right, its copyright file holds
+#   the licence and its changelog the version; lintian (pedantic, info and
+#   experimental tags) finds nothing that is not overridden, and
+#   hardening-check passes the installed program; as root it is installed,
 #   quorvane runs from PATH and its manual is found, and it is removed again;
-# - the Windows zip holds quorvane.exe and README.md, and that quorvane.exe runs.
+# - the Windows zip holds quorvane.exe, README.md and LICENSE, and that
+#   quorvane.exe runs;
+# - the same commit built and packaged again, in other build folders and at
+#   another moment, gives the same bytes, for the .deb and for the zip.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
-need_packages groff-base man-db dpkg-dev file
+need_packages groff-base man-db dpkg-dev file lintian devscripts
 linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD WINDOWS_BUILD}")
 windows=$(realpath "${2:?usage: package-check.sh LINUX_BUILD WINDOWS_BUILD}")
 work=$(mktemp -d)
@@ -53,12 +59,32 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 files=$(dpkg-deb -c "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort | tr '\n' ' ')
-[ "$files" = "./usr/bin/quorvane ./usr/share/man/man1/quorvane.1.gz " ] || fail "files: $files"
+expected="./usr/bin/quorvane ./usr/share/doc/quorvane/changelog.gz ./usr/share/doc/quorvane/copyright"
+expected+=" ./usr/share/lintian/overrides/quorvane ./usr/share/man/man1/quorvane.1.gz "
+[ "$files" = "$expected" ] || fail "files: $files"
 dpkg-deb -x "$deb" "$work/deb"
-gzip -t "$work/deb/usr/share/man/man1/quorvane.1.gz" || fail "manual page is not gzip"
-file "$work/deb/usr/share/man/man1/quorvane.1.gz" | grep -q 'max compression' ||
-    fail "manual page not compressed with -9"
+for gz in usr/share/man/man1/quorvane.1.gz usr/share/doc/quorvane/changelog.gz; do
+    gzip -t "$work/deb/$gz" || fail "$gz is not gzip"
+    file "$work/deb/$gz" | grep -q 'max compression' || fail "$gz not compressed with -9"
+done
 echo "$(basename "$deb"): $(field Package) $(field Version), Depends: $(field Depends); $files"
+
+# The licence text: LICENSE after its notice line, and the copyright file's
+# indented text, with "." for an empty line.
+licence_text() { awk 'body {print} /^Copyright \(c\)/ {body = 1; getline}' LICENSE; }
+copyright="$work/deb/usr/share/doc/quorvane/copyright"
+head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright is not in the machine-readable format"
+notice=$(sed -n 's/^Copyright (c) //p' LICENSE)
+grep -qx "Copyright: $notice" "$copyright" || fail "copyright does not name: $notice"
+diff <(licence_text) <(sed -n 's/^ //p' "$copyright" | sed 's/^\.$//') >/dev/null ||
+    fail "the copyright file's licence is not LICENSE"
+zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
+    grep -q "^quorvane ($(field Version)) " || fail "the changelog's last entry is not $(field Version)"
+findings=$(lintian --pedantic -I -E "$deb" 2>/dev/null) || fail "lintian failed: $findings"
+[ -z "$findings" ] || fail "lintian: $findings"
+echo "lintian --pedantic -I -E: clean"
+hardening-check --nocfprotection "$work/deb/usr/bin/quorvane" || fail "hardening-check"
 
 if [ "$(id -u)" -eq 0 ]; then
     dpkg -i "$deb" >/dev/null
@@ -77,9 +103,23 @@ rm -f "$windows"/quorvane-*.zip
 package "$windows" ZIP
 zip=$(ls "$windows"/quorvane-*-win32.zip)
 listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
-[ "$listed" = "README.md quorvane.exe " ] || fail "zip holds: $listed"
+[ "$listed" = "LICENSE README.md quorvane.exe " ] || fail "zip holds: $listed"
 (cd "$work" && cmake -E tar xf "$zip")
+cmp -s "$work/LICENSE" LICENSE || fail "the zip's LICENSE is not the project's"
 scripts/check-imports.sh "$work/quorvane.exe"
 scripts/check-resources.sh "$work/quorvane.exe"
 check_runs wine "$work/quorvane.exe"
 echo "$(basename "$zip"): $listed"
+
+echo "== The same packages again, from other build folders at another moment"
+sleep 2
+cmake -S . -B "$work/linux-again" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
+cmake --build "$work/linux-again" -j "$(nproc)" >/dev/null
+package "$work/linux-again" DEB
+cmp "$deb" "$work/linux-again/$(basename "$deb")" || fail "the .deb differs when built again"
+cmake -S . -B "$work/windows-again" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/windows-again" -j "$(nproc)" >/dev/null
+package "$work/windows-again" ZIP
+cmp "$zip" "$work/windows-again/$(basename "$zip")" || fail "the zip differs when built again"
+echo "$(basename "$deb") and $(basename "$zip"): the same bytes"

@@ -476,10 +476,10 @@ TEST(Open, WhatCannotBeOpenedIsNotFound)
 {
     Folder folder;
     const std::string file = folder.file("file");
-    mkdir((folder / "dir").c_str(), 0755);
-    symlink((folder / "dir").c_str(), (folder / "link-to-dir").c_str());
-    symlink((folder / "gone").c_str(), (folder / "dangling").c_str());
-    symlink("loop", (folder / "loop").c_str());
+    ASSERT_EQ(mkdir((folder / "dir").c_str(), 0755), 0);
+    ASSERT_EQ(symlink((folder / "dir").c_str(), (folder / "link-to-dir").c_str()), 0);
+    ASSERT_EQ(symlink((folder / "gone").c_str(), (folder / "dangling").c_str()), 0);
+    ASSERT_EQ(symlink("loop", (folder / "loop").c_str()), 0);
     for (const std::string& path :
          {folder / "missing", folder / "dir", folder / "dir/", folder / "dir/.",
           folder / "link-to-dir", folder / "dangling", folder / "loop", file + "/",
