@@ -46,11 +46,12 @@ ssize_t readFake(const char* /*path*/, const char* name, void* value, std::size_
     return static_cast<ssize_t>(bytes.size());
 }
 
+// `size` bytes of `value`, low byte first; zeros past its eight.
 std::string little(std::uint64_t value, int size)
 {
     std::string bytes;
     for (int i = 0; i < size; ++i)
-        bytes.push_back(static_cast<char>(value >> (8 * i)));
+        bytes.push_back(i < 8 ? static_cast<char>(value >> (8 * i)) : '\0');
     return bytes;
 }
 
