@@ -23,11 +23,12 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 echo "sample" >"$work/sample.txt"
 
-# The report's first and fifth lines from a quorvane command.
+# The report's title, notice (LICENSE's) and word lines from a quorvane command.
 check_runs() {
     local lines
     lines=$("$@" "$work/sample.txt" | tr -d '\r')
     [ "$(sed -n 1p <<<"$lines")" = "Quorvane Version 1.0" ] || fail "$*: banner: $lines"
+    grep -qxF "$(sed -n 2p <<<"$lines")" LICENSE || fail "$*: the banner's notice is not LICENSE's"
     [ "$(sed -n 5p <<<"$lines")" = "Atributes:32" ] || fail "$*: report: $lines"
 }
 
