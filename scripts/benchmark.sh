@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
 need_packages valgrind coreutils
-target=0.40
+target=0.36
 tool=${1:-}
 if [ -z "$tool" ]; then
     scripts/build.sh

@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
 need_packages cmake g++ make git libgtest-dev tzdata binutils ntfs-3g \
-    g++-mingw-w64-i686 wine wine32:i386 valgrind
+    g++-mingw-w64-i686 wine wine32:i386 valgrind strace
 jobs=$(nproc)
 
 echo "== Windows build"

@@ -9,384 +9,28 @@
 // is made (see `Platform`).
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/un.h>
 #include <sys/xattr.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <grp.h>
-#include <linux/magic.h>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "harness.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
-
-struct Options {
-    std::string tool;
-    std::string failingQuery;
-    std::string linuxTool; // with --wine: the Linux build, to compare with
-    bool wine = false;
-} gOptions;
-
-// ---------------------------------------------------------------------------
-// Where the platforms differ.
-
-struct Platform {
-    // Windows text-mode standard output ends each line in CR LF.
-    static const char* lineEnd() { return gOptions.wine ? "\r\n" : "\n"; }
-    // Wine gives a file on a Linux file system its last-write time as the
-    // creation time; the Linux build uses the birth time.
-    static bool creationIsLastWrite() { return gOptions.wine; }
-};
-
-// ---------------------------------------------------------------------------
-// Running the tool.
-
-enum class Output { Pipe, Closed, DevFull, BrokenPipe };
-
-struct Invocation {
-    std::vector<std::string> args;
-    const char* zone = "Europe/Berlin";
-    Output output = Output::Pipe;
-    std::string cwd;
-    bool unprivileged = false;
-    std::string tool; // empty: the tool under test
-    bool native = false; // run `tool` directly, also with --wine
-    const char* locale = "C";
-};
-
-struct Result {
-    int exitCode = -1;
-    int signal = 0;
-    bool timedOut = false;
-    std::string out;
-    std::string err;
-};
-
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNoGroup = 65534;
-
-[[noreturn]] void execTool(const Invocation& run, const std::string& tool)
-{
-    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
-        _exit(120);
-    if (run.zone != nullptr)
-        setenv("TZ", run.zone, 1);
-    else
-        unsetenv("TZ");
-    setenv("LC_ALL", run.locale, 1);
-    if (run.unprivileged &&
-        (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0))
-        _exit(121);
-    std::signal(SIGPIPE, SIG_DFL); // the tool must cope with the default
-
-    std::vector<std::string> words;
-    if (gOptions.wine && !run.native)
-        words.push_back("wine");
-    words.push_back(tool);
-    words.insert(words.end(), run.args.begin(), run.args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-}
-
-// Reads what the pipe holds now; `open` turns false at its end.
-void drain(int fd, std::string& into, bool& open)
-{
-    char buffer[4096];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0)
-        into.append(buffer, static_cast<std::size_t>(n));
-    else if (n == 0 || errno != EAGAIN)
-        open = false;
-}
-
-// After the tool's exit: what is left in the pipe, without waiting for an end
-// that a helper holding the pipe may never give.
-void drainRest(int fd, std::string& into)
-{
-    char buffer[4096];
-    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-        into.append(buffer, static_cast<std::size_t>(n));
-}
-
-Result runTool(const Invocation& run)
-{
-    const std::string tool = run.tool.empty() ? gOptions.tool : run.tool;
-    int out[2];
-    int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        std::abort();
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(err[1], 2);
-        switch (run.output) {
-        case Output::Pipe:
-            dup2(out[1], 1);
-            break;
-        case Output::Closed:
-            close(1);
-            break;
-        case Output::DevFull:
-            dup2(open("/dev/full", O_WRONLY), 1);
-            break;
-        case Output::BrokenPipe:
-            close(out[0]); // no reader is left
-            dup2(out[1], 1);
-            break;
-        }
-        execTool(run, tool);
-    }
-    close(out[1]);
-    close(err[1]);
-    if (run.output == Output::BrokenPipe)
-        close(out[0]);
-    fcntl(err[0], F_SETFL, O_NONBLOCK);
-    if (run.output != Output::BrokenPipe)
-        fcntl(out[0], F_SETFL, O_NONBLOCK);
-
-    // Read until the tool has exited; a helper it leaves behind (wineserver)
-    // may hold the pipes open longer, so exit, not end of file, ends the run.
-    Result result;
-    bool outOpen = run.output != Output::BrokenPipe;
-    bool errOpen = true;
-    const int limitMs = gOptions.wine && !run.native ? 120000 : 20000;
-    int status = 0;
-    bool exited = false;
-    for (int waited = 0; !exited; waited += 10) {
-        pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
-        poll(fds, 2, 10);
-        if (outOpen && fds[0].revents != 0)
-            drain(out[0], result.out, outOpen);
-        if (errOpen && fds[1].revents != 0)
-            drain(err[0], result.err, errOpen);
-        exited = waitpid(child, &status, WNOHANG) == child;
-        if (!exited && waited > limitMs) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            result.timedOut = true;
-            exited = true;
-        }
-    }
-    if (outOpen)
-        drainRest(out[0], result.out);
-    if (errOpen)
-        drainRest(err[0], result.err);
-    if (run.output != Output::BrokenPipe)
-        close(out[0]);
-    close(err[0]);
-    if (WIFEXITED(status))
-        result.exitCode = WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        result.signal = WTERMSIG(status);
-    return result;
-}
-
-// The output as lines; each must end in the platform's line end.
-Lines linesOf(const std::string& out, const std::string& end = Platform::lineEnd())
-{
-    Lines lines;
-    std::size_t start = 0;
-    while (start < out.size()) {
-        const std::size_t next = out.find(end, start);
-        if (next == std::string::npos) {
-            lines.push_back("<unterminated>" + out.substr(start));
-            break;
-        }
-        lines.push_back(out.substr(start, next - start));
-        start = next + end.size();
-    }
-    return lines;
-}
-
-// Runs the tool and checks what every run must show: exit status 0, nothing
-// on standard error, no hang, no signal.
-Lines reportOf(const Invocation& run)
-{
-    const Result result = runTool(run);
-    EXPECT_FALSE(result.timedOut) << "the run did not end";
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(result.err, "");
-    return run.native ? linesOf(result.out, "\n") : linesOf(result.out);
-}
-
-Lines report(std::vector<std::string> args, const char* zone = "Europe/Berlin")
-{
-    Invocation run;
-    run.args = std::move(args);
-    run.zone = zone;
-    return reportOf(run);
-}
-
-const Lines kBanner = {
-    "Quorvane Version 1.0",
-    "Copyright (c) 2026 the Quorvane developers",
-    "---------------------------------------",
-};
-
-Lines withBanner(const Lines& rest)
-{
-    Lines lines = kBanner;
-    lines.insert(lines.end(), rest.begin(), rest.end());
-    return lines;
-}
-
-const std::string kTimesHeader = "Time atributes (day.month.year/hour.min.sec.milisec/weekday):";
-
-// ---------------------------------------------------------------------------
-// Fixtures: files with times set to the nanosecond.
-
-struct Instant {
-    std::int64_t seconds;
-    long nanoseconds;
-};
-
-Instant utc(int year, int month, int day, int hour, int minute, int second, long nanoseconds = 0)
-{
-    std::tm fields{};
-    fields.tm_year = year - 1900;
-    fields.tm_mon = month - 1;
-    fields.tm_mday = day;
-    fields.tm_hour = hour;
-    fields.tm_min = minute;
-    fields.tm_sec = second;
-    return Instant{static_cast<std::int64_t>(timegm(&fields)), nanoseconds};
-}
-
-void setTimes(const std::string& path, Instant modified, Instant accessed, int flags = 0)
-{
-    const timespec times[2] = {{static_cast<time_t>(accessed.seconds), accessed.nanoseconds},
-                               {static_cast<time_t>(modified.seconds), modified.nanoseconds}};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, flags), 0) << path << ": "
-                                                                  << std::strerror(errno);
-}
-
-class Folder {
-public:
-    explicit Folder(const char* base = "/tmp")
-    {
-        std::string pattern = std::string(base) + "/quorvane-test-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        path_ = pattern;
-        chmod(path_.c_str(), 0755);
-    }
-    ~Folder()
-    {
-        std::error_code ignored;
-        fs::permissions(path_, fs::perms::all, ignored);
-        for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
-            if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
-                fs::permissions(entry.path(), fs::perms::all, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-
-    const std::string& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
-    std::string file(const std::string& name, mode_t mode = 0644) const
-    {
-        const std::string full = *this / name;
-        const int fd = open(full.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
-        if (fd < 0 || write(fd, "contents\n", 9) != 9 || close(fd) != 0)
-            ADD_FAILURE() << "cannot create " << full;
-        chmod(full.c_str(), mode);
-        return full;
-    }
-
-private:
-    std::string path_;
-};
-
-bool isTmpfs(const char* path)
-{
-    struct statfs info {};
-    return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
-}
-
-// An independent rendering of a Unix time in the zone, for the creation time,
-// which cannot be set: the C library's localtime_r and printf.
-std::string localText(const statx_timestamp& time, const char* zone)
-{
-    const char* previous = std::getenv("TZ");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("TZ", zone, 1);
-    tzset();
-    const std::time_t seconds = time.tv_sec;
-    std::tm fields{};
-    localtime_r(&seconds, &fields);
-    char text[64];
-    std::snprintf(text, sizeof text, "%d.%d.%d/%d.%d.%d.%d/%d", fields.tm_mday, fields.tm_mon + 1,
-                  fields.tm_year + 1900, fields.tm_hour, fields.tm_min, fields.tm_sec,
-                  static_cast<int>(time.tv_nsec / 1000000), fields.tm_wday);
-    if (previous != nullptr)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
-    return text;
-}
-
-struct statx statOf(const std::string& path)
-{
-    struct statx status {};
-    EXPECT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status), 0);
-    return status;
-}
-
-// What the creation line must show for this file, as the platform defines it.
-std::string creationText(const std::string& path, const std::string& modifiedText,
-                         const char* zone)
-{
-    if (Platform::creationIsLastWrite())
-        return modifiedText;
-    const struct statx status = statOf(path);
-    EXPECT_TRUE(status.stx_mask & STATX_BTIME) << "this file system records no birth time";
-    return localText(status.stx_btime, zone);
-}
-
-Lines fullReport(const std::string& path, const std::string& word, const std::string& created,
-                 const std::string& modified, const std::string& accessed)
-{
-    return withBanner({"Reading attributes from: " + path, "Atributes:" + word, kTimesHeader,
-                       "Created: " + created, "Modified: " + modified,
-                       "Last Access: " + accessed});
-}
-
-Lines notFound(const std::string& path)
-{
-    return withBanner({"Reading attributes from: " + path, "file not found"});
-}
-
-// A common file: 5 March 2004 09:07:03 and 14 July 2004 23:59:59.999999999 in Berlin.
-const Instant kWinterWrite = utc(2004, 3, 5, 8, 7, 3);
-const Instant kSummerAccess = utc(2004, 7, 14, 21, 59, 59, 999999999);
-const std::string kWinterWriteText = "5.3.2004/9.7.3.0/5";
-const std::string kSummerAccessText = "14.7.2004/23.59.59.999/3";
+using namespace harness;
 
 // ---------------------------------------------------------------------------
 // The arguments.
@@ -847,12 +491,6 @@ std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64
     return value;
 }
 
-std::uint64_t fileTimeTicks(Instant t)
-{
-    return static_cast<std::uint64_t>(t.seconds + 11644473600) * 10000000 +
-           static_cast<std::uint64_t>(t.nanoseconds / 100);
-}
-
 TEST(StoredAttributes, WhatWindowsClientsSeeWins)
 {
     if (gOptions.wine)
@@ -935,11 +573,6 @@ public:
     std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
 
 private:
-    static int shell(const std::string& command)
-    {
-        return std::system((command + " >/dev/null 2>&1").c_str());
-    }
-
     Folder folder_;
     std::string mountPoint_;
     std::string skipReason_;
@@ -1046,6 +679,58 @@ TEST(Output, UnwritableOutputStillEndsWithStatusZero)
     }
 }
 
+// A reader that is not ready loses nothing: a pipe another program made
+// non-blocking and left full, a reader that takes a little at a time, a write
+// that is interrupted or told to try again.
+TEST(Output, EveryByteReachesALateOrSlowReader)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's output";
+    Folder folder;
+    // A long name makes the report larger than the smallest pipe.
+    std::string dir = folder.path();
+    while (dir.size() < 3800) {
+        dir += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    }
+    const std::string longName = dir.substr(folder.path().size() + 1) + "/file";
+    for (const std::string& file : {folder.file("file"), folder.file(longName)}) {
+        setTimes(file, kWinterWrite, kSummerAccess);
+        const Lines expected =
+            fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                       kWinterWriteText, kSummerAccessText);
+        struct Case {
+            const char* what;
+            Invocation run;
+        };
+        Case full{"a full non-blocking pipe, read half a second later", {}};
+        full.run.fullAtStart = true;
+        full.run.firstReadAfterMs = 500;
+        Case slow{"a small non-blocking pipe, read 512 bytes every 20 ms", {}};
+        slow.run.nonBlocking = true;
+        slow.run.pipeSize = 4096;
+        slow.run.readSize = 512;
+        slow.run.readPauseMs = 20;
+        std::vector<Case> cases = {full, slow};
+        // The first write and one in the middle fail once, the way a signal
+        // or a full pipe answers.
+        for (const char* error : {"EAGAIN", "EINTR"}) {
+            for (const char* when : {"1", "4"}) {
+                Case injected{"an injected write error", {}};
+                injected.run.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                        std::string("inject=write:error=") + error +
+                                            ":when=" + when};
+                cases.push_back(injected);
+            }
+        }
+        for (Case& c : cases) {
+            c.run.args = {file};
+            EXPECT_EQ(reportOf(c.run), expected)
+                << c.what << (c.run.wrapper.empty() ? "" : ": " + c.run.wrapper.back());
+        }
+    }
+}
+
 TEST(Output, FailedAttributeAndTimeQueries)
 {
     if (gOptions.failingQuery.empty())
@@ -1064,25 +749,5 @@ TEST(Output, FailedAttributeAndTimeQueries)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg == "--tool" && i + 1 < argc)
-            gOptions.tool = fs::absolute(argv[++i]);
-        else if (arg == "--failing-query" && i + 1 < argc)
-            gOptions.failingQuery = fs::absolute(argv[++i]);
-        else if (arg == "--linux-tool" && i + 1 < argc)
-            gOptions.linuxTool = fs::absolute(argv[++i]);
-        else if (arg == "--wine")
-            gOptions.wine = true;
-        else {
-            std::fprintf(stderr, "usage: %s --tool PATH [--failing-query PATH] [--wine [--linux-tool PATH]]\n",
-                         argv[0]);
-            return 2;
-        }
-    }
-    if (gOptions.tool.empty()) {
-        std::fprintf(stderr, "usage: %s --tool PATH [--failing-query PATH] [--wine [--linux-tool PATH]]\n", argv[0]);
-        return 2;
-    }
-    return RUN_ALL_TESTS();
+    return harness::parseOptions(argc, argv) ? RUN_ALL_TESTS() : 2;
 }

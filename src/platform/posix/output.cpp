@@ -1,17 +1,82 @@
 // The report's lines on POSIX: the bytes as given, each line ended by "\n"
-// and flushed.
+// and written whole as soon as it ends.
+//
+// Whoever holds the other end of standard output decides how it behaves: a
+// pipe another program has made non-blocking answers EAGAIN while it is full,
+// a signal can interrupt a write, and a write can take only part of a line.
+// None of these loses a byte: the line is written until it is all out. Only
+// an error that will not go away (no reader, no space, a bad descriptor, an
+// I/O error) gives the line up; the report goes on, and its exit status does
+// not depend on it.
 
 #include "../output.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// A line longer than this (a long path) is written in parts, in order.
+char gLine[4096];
+std::size_t gLength = 0;
+
+// Waits until standard output can take more; false when it cannot be waited for.
+bool waitUntilWritable()
+{
+    pollfd out{STDOUT_FILENO, POLLOUT, 0};
+    while (poll(&out, 1, -1) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+void writeAll(const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = write(STDOUT_FILENO, data, size);
+        if (written > 0) {
+            data += written;
+            size -= static_cast<std::size_t>(written);
+        } else if (written < 0 && errno == EINTR) {
+            continue;
+        } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitUntilWritable())
+                return;
+        } else {
+            return; // EPIPE, ENOSPC, EBADF, EIO and the like
+        }
+    }
+}
+
+void flushLine()
+{
+    writeAll(gLine, gLength);
+    gLength = 0;
+}
+
+} // namespace
 
 void writeText(const char* text, std::size_t length)
 {
-    std::fwrite(text, 1, length, stdout);
+    while (length > 0) {
+        if (gLength == sizeof gLine)
+            flushLine();
+        const std::size_t part = std::min(length, sizeof gLine - gLength);
+        std::memcpy(gLine + gLength, text, part);
+        gLength += part;
+        text += part;
+        length -= part;
+    }
 }
 
 void endLine()
 {
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    if (gLength == sizeof gLine)
+        flushLine();
+    gLine[gLength++] = '\n';
+    flushLine();
 }

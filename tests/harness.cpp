@@ -1,0 +1,386 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+namespace harness {
+
+namespace fs = std::filesystem;
+
+Options gOptions;
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+[[noreturn]] void execTool(const Invocation& run, const std::string& tool)
+{
+    if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
+        _exit(120);
+    if (run.zone != nullptr)
+        setenv("TZ", run.zone, 1);
+    else
+        unsetenv("TZ");
+    setenv("LC_ALL", run.locale, 1);
+    if (run.unprivileged &&
+        (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0))
+        _exit(121);
+    std::signal(SIGPIPE, SIG_DFL); // the tool must cope with the default
+
+    std::vector<std::string> words = run.wrapper;
+    if (gOptions.wine && !run.native)
+        words.push_back("wine");
+    words.push_back(tool);
+    words.insert(words.end(), run.args.begin(), run.args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+// Reads at most `size` bytes of what the pipe holds now; `open` turns false
+// at its end.
+void drain(int fd, std::string& into, bool& open, std::size_t size = 65536)
+{
+    char buffer[65536];
+    const ssize_t n = read(fd, buffer, std::min(size, sizeof buffer));
+    if (n > 0)
+        into.append(buffer, static_cast<std::size_t>(n));
+    else if (n == 0 || errno != EAGAIN)
+        open = false;
+}
+
+// After the tool's exit: what is left in the pipe, without waiting for an end
+// that a helper holding the pipe may never give.
+void drainRest(int fd, std::string& into)
+{
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+        into.append(buffer, static_cast<std::size_t>(n));
+}
+
+// Fills the pipe whose write end is `fd` (non-blocking) until it takes no
+// more; the number of bytes it holds.
+std::size_t fill(int fd)
+{
+    const std::string filler(4096, 'x');
+    std::size_t filled = 0;
+    for (ssize_t n; (n = write(fd, filler.data(), filler.size())) > 0;)
+        filled += static_cast<std::size_t>(n);
+    for (ssize_t n; (n = write(fd, filler.data(), 1)) > 0;)
+        filled += static_cast<std::size_t>(n);
+    return filled;
+}
+
+} // namespace
+
+Result runTool(const Invocation& run)
+{
+    using Clock = std::chrono::steady_clock;
+    const std::string tool = run.tool.empty() ? gOptions.tool : run.tool;
+    int out[2];
+    int err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
+        std::abort();
+    if (run.pipeSize != 0 && fcntl(out[1], F_SETPIPE_SZ, run.pipeSize) < 0)
+        ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
+    std::size_t filler = 0;
+    if (run.nonBlocking || run.fullAtStart)
+        fcntl(out[1], F_SETFL, O_NONBLOCK); // the open file the tool's end shares
+    if (run.fullAtStart)
+        filler = fill(out[1]);
+
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(err[1], 2);
+        switch (run.output) {
+        case Output::Pipe:
+            dup2(out[1], 1);
+            break;
+        case Output::Closed:
+            close(1);
+            break;
+        case Output::DevFull:
+            dup2(open("/dev/full", O_WRONLY), 1);
+            break;
+        case Output::BrokenPipe:
+            close(out[0]); // no reader is left
+            dup2(out[1], 1);
+            break;
+        }
+        execTool(run, tool);
+    }
+    close(out[1]);
+    close(err[1]);
+    if (run.output == Output::BrokenPipe)
+        close(out[0]);
+    fcntl(err[0], F_SETFL, O_NONBLOCK);
+    if (run.output != Output::BrokenPipe)
+        fcntl(out[0], F_SETFL, O_NONBLOCK);
+
+    // Read until the tool has exited; a helper it leaves behind (wineserver)
+    // may hold the pipes open longer, so exit, not end of file, ends the run.
+    Result result;
+    bool outOpen = run.output != Output::BrokenPipe;
+    bool errOpen = true;
+    const auto limit = std::chrono::milliseconds(gOptions.wine && !run.native ? 120000 : 20000);
+    const Clock::time_point start = Clock::now();
+    Clock::time_point nextRead = start + std::chrono::milliseconds(run.firstReadAfterMs);
+    int status = 0;
+    bool exited = false;
+    while (!exited) {
+        const bool readNow = outOpen && Clock::now() >= nextRead;
+        pollfd fds[2] = {{readNow ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+        poll(fds, 2, 10);
+        if (readNow && fds[0].revents != 0) {
+            drain(out[0], result.out, outOpen, run.readSize);
+            nextRead = Clock::now() + std::chrono::milliseconds(run.readPauseMs);
+        }
+        if (errOpen && fds[1].revents != 0)
+            drain(err[0], result.err, errOpen);
+        exited = waitpid(child, &status, WNOHANG) == child;
+        if (!exited && Clock::now() - start > limit) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            result.timedOut = true;
+            exited = true;
+        }
+    }
+    if (outOpen)
+        drainRest(out[0], result.out);
+    if (errOpen)
+        drainRest(err[0], result.err);
+    if (run.output != Output::BrokenPipe)
+        close(out[0]);
+    close(err[0]);
+    if (filler > 0) {
+        EXPECT_EQ(result.out.substr(0, filler), std::string(filler, 'x')) << "the filler";
+        result.out.erase(0, std::min(filler, result.out.size()));
+    }
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+Lines linesOf(const std::string& out, const std::string& end)
+{
+    Lines lines;
+    std::size_t start = 0;
+    while (start < out.size()) {
+        const std::size_t next = out.find(end, start);
+        if (next == std::string::npos) {
+            lines.push_back("<unterminated>" + out.substr(start));
+            break;
+        }
+        lines.push_back(out.substr(start, next - start));
+        start = next + end.size();
+    }
+    return lines;
+}
+
+Lines reportOf(const Invocation& run)
+{
+    const Result result = runTool(run);
+    EXPECT_FALSE(result.timedOut) << "the run did not end";
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    return run.native ? linesOf(result.out, "\n") : linesOf(result.out);
+}
+
+Lines report(std::vector<std::string> args, const char* zone)
+{
+    Invocation run;
+    run.args = std::move(args);
+    run.zone = zone;
+    return reportOf(run);
+}
+
+const Lines kBanner = {
+    "Quorvane Version 1.0",
+    "Copyright (c) 2026 the Quorvane developers",
+    "---------------------------------------",
+};
+
+const std::string kTimesHeader = "Time atributes (day.month.year/hour.min.sec.milisec/weekday):";
+
+Lines withBanner(const Lines& rest)
+{
+    Lines lines = kBanner;
+    lines.insert(lines.end(), rest.begin(), rest.end());
+    return lines;
+}
+
+Lines fullReport(const std::string& path, const std::string& word, const std::string& created,
+                 const std::string& modified, const std::string& accessed)
+{
+    return withBanner({"Reading attributes from: " + path, "Atributes:" + word, kTimesHeader,
+                       "Created: " + created, "Modified: " + modified,
+                       "Last Access: " + accessed});
+}
+
+Lines notFound(const std::string& path)
+{
+    return withBanner({"Reading attributes from: " + path, "file not found"});
+}
+
+Instant utc(int year, int month, int day, int hour, int minute, int second, long nanoseconds)
+{
+    std::tm fields{};
+    fields.tm_year = year - 1900;
+    fields.tm_mon = month - 1;
+    fields.tm_mday = day;
+    fields.tm_hour = hour;
+    fields.tm_min = minute;
+    fields.tm_sec = second;
+    return Instant{static_cast<std::int64_t>(timegm(&fields)), nanoseconds};
+}
+
+void setTimes(const std::string& path, Instant modified, Instant accessed, int flags)
+{
+    const timespec times[2] = {{static_cast<time_t>(accessed.seconds), accessed.nanoseconds},
+                               {static_cast<time_t>(modified.seconds), modified.nanoseconds}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, flags), 0) << path << ": "
+                                                                  << std::strerror(errno);
+}
+
+std::uint64_t fileTimeTicks(Instant t)
+{
+    return static_cast<std::uint64_t>(t.seconds + 11644473600) * 10000000 +
+           static_cast<std::uint64_t>(t.nanoseconds / 100);
+}
+
+Folder::Folder(const char* base)
+{
+    std::string pattern = std::string(base) + "/quorvane-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        std::abort();
+    path_ = pattern;
+    chmod(path_.c_str(), 0755);
+}
+
+Folder::~Folder()
+{
+    std::error_code ignored;
+    fs::permissions(path_, fs::perms::all, ignored);
+    for (const auto& entry : fs::recursive_directory_iterator(path_, ignored))
+        if (entry.is_directory(ignored) && !entry.is_symlink(ignored))
+            fs::permissions(entry.path(), fs::perms::all, ignored);
+    fs::remove_all(path_, ignored);
+}
+
+std::string Folder::file(const std::string& name, mode_t mode) const
+{
+    const std::string full = *this / name;
+    const int fd = open(full.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    if (fd < 0 || write(fd, "contents\n", 9) != 9 || close(fd) != 0)
+        ADD_FAILURE() << "cannot create " << full;
+    chmod(full.c_str(), mode);
+    return full;
+}
+
+bool isTmpfs(const char* path)
+{
+    struct statfs info {};
+    return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+std::string localText(std::int64_t seconds, std::uint32_t nanoseconds, const char* zone)
+{
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    setenv("TZ", zone, 1);
+    tzset();
+    const std::time_t unixTime = static_cast<std::time_t>(seconds);
+    std::tm fields{};
+    localtime_r(&unixTime, &fields);
+    char text[64];
+    std::snprintf(text, sizeof text, "%d.%d.%d/%d.%d.%d.%d/%d", fields.tm_mday, fields.tm_mon + 1,
+                  fields.tm_year + 1900, fields.tm_hour, fields.tm_min, fields.tm_sec,
+                  static_cast<int>(nanoseconds / 1000000), fields.tm_wday);
+    if (previous != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+    return text;
+}
+
+std::string localText(const statx_timestamp& time, const char* zone)
+{
+    return localText(time.tv_sec, time.tv_nsec, zone);
+}
+
+struct statx statOf(const std::string& path)
+{
+    struct statx status {};
+    EXPECT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status), 0)
+        << path;
+    return status;
+}
+
+std::string creationText(const std::string& path, const std::string& modifiedText,
+                         const char* zone)
+{
+    if (Platform::creationIsLastWrite())
+        return modifiedText;
+    const struct statx status = statOf(path);
+    EXPECT_TRUE(status.stx_mask & STATX_BTIME) << "this file system records no birth time";
+    return localText(status.stx_btime, zone);
+}
+
+int shell(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str());
+}
+
+const std::string kWinterWriteText = "5.3.2004/9.7.3.0/5";
+const std::string kSummerAccessText = "14.7.2004/23.59.59.999/3";
+
+bool parseOptions(int argc, char** argv)
+{
+    bool known = true;
+    for (int i = 1; known && i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--tool" && i + 1 < argc)
+            gOptions.tool = fs::absolute(argv[++i]);
+        else if (arg == "--failing-query" && i + 1 < argc)
+            gOptions.failingQuery = fs::absolute(argv[++i]);
+        else if (arg == "--linux-tool" && i + 1 < argc)
+            gOptions.linuxTool = fs::absolute(argv[++i]);
+        else if (arg == "--wine")
+            gOptions.wine = true;
+        else
+            known = false;
+    }
+    if (!known || gOptions.tool.empty()) {
+        std::fprintf(stderr,
+                     "usage: %s --tool PATH [--failing-query PATH] [--wine [--linux-tool PATH]]\n",
+                     argv[0]);
+        return false;
+    }
+    return true;
+}
+
+} // namespace harness

@@ -1,0 +1,137 @@
+// Running the built tool as a user runs it, and what its report must show:
+// the test drivers' shared part (the report table, the media table).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+using Lines = std::vector<std::string>;
+
+struct Options {
+    std::string tool;
+    std::string failingQuery;
+    std::string linuxTool; // with --wine: the Linux build, to compare with
+    bool wine = false;
+};
+extern Options gOptions;
+
+// Where the platforms differ.
+struct Platform {
+    // Windows text-mode standard output ends each line in CR LF.
+    static const char* lineEnd() { return gOptions.wine ? "\r\n" : "\n"; }
+    // Wine gives a file on a Linux file system its last-write time as the
+    // creation time; the Linux build uses the birth time.
+    static bool creationIsLastWrite() { return gOptions.wine; }
+};
+
+// ---------------------------------------------------------------------------
+// Running the tool.
+
+enum class Output { Pipe, Closed, DevFull, BrokenPipe };
+
+struct Invocation {
+    std::vector<std::string> args;
+    const char* zone = "Europe/Berlin";
+    Output output = Output::Pipe;
+    std::string cwd;
+    bool unprivileged = false; // run as nobody
+    std::string tool;          // empty: the tool under test
+    bool native = false;       // run `tool` directly, also with --wine
+    const char* locale = "C";
+    std::vector<std::string> wrapper; // a command that runs the tool (strace ...)
+
+    // How the pipe on standard output behaves (Output::Pipe only).
+    bool nonBlocking = false;     // the tool's end, as a parent's event loop may leave it
+    bool fullAtStart = false;     // the pipe is full when the tool starts
+    int pipeSize = 0;             // F_SETPIPE_SZ; 0 for the default
+    int firstReadAfterMs = 0;     // the reader starts this late
+    std::size_t readSize = 65536; // and takes at most this much at a time
+    int readPauseMs = 0;          // with this pause between reads
+};
+
+struct Result {
+    int exitCode = -1;
+    int signal = 0;
+    bool timedOut = false;
+    std::string out; // what the tool wrote, without the filler of a full pipe
+    std::string err;
+};
+
+Result runTool(const Invocation& run);
+
+// The output as lines; each must end in `end`.
+Lines linesOf(const std::string& out, const std::string& end = Platform::lineEnd());
+
+// Runs the tool and checks what every run must show: exit status 0, nothing
+// on standard error, no hang, no signal.
+Lines reportOf(const Invocation& run);
+Lines report(std::vector<std::string> args, const char* zone = "Europe/Berlin");
+
+extern const Lines kBanner;
+extern const std::string kTimesHeader;
+Lines withBanner(const Lines& rest);
+Lines fullReport(const std::string& path, const std::string& word, const std::string& created,
+                 const std::string& modified, const std::string& accessed);
+Lines notFound(const std::string& path);
+
+// ---------------------------------------------------------------------------
+// Fixtures: files with times set to the nanosecond.
+
+struct Instant {
+    std::int64_t seconds;
+    long nanoseconds;
+};
+
+Instant utc(int year, int month, int day, int hour, int minute, int second, long nanoseconds = 0);
+void setTimes(const std::string& path, Instant modified, Instant accessed, int flags = 0);
+std::uint64_t fileTimeTicks(Instant t);
+
+// A folder of its own under `base`, removed with everything in it.
+class Folder {
+public:
+    explicit Folder(const char* base = "/tmp");
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+    // A file with a line in it, of the given mode.
+    std::string file(const std::string& name, mode_t mode = 0644) const;
+
+private:
+    std::string path_;
+};
+
+bool isTmpfs(const char* path);
+
+// An independent rendering of a Unix time in the zone: the C library's
+// localtime_r and printf. Milliseconds truncated.
+std::string localText(std::int64_t seconds, std::uint32_t nanoseconds, const char* zone);
+std::string localText(const statx_timestamp& time, const char* zone);
+
+struct statx statOf(const std::string& path);
+
+// What the creation line must show for this file, as the platform defines it.
+std::string creationText(const std::string& path, const std::string& modifiedText,
+                         const char* zone);
+
+// Runs a shell command, its output thrown away; its exit status.
+int shell(const std::string& command);
+
+// A common file: 5 March 2004 09:07:03 and 14 July 2004 23:59:59.999999999 in Berlin.
+constexpr Instant kWinterWrite = {1078474023, 0};               // 2004-03-05 08:07:03 UTC
+constexpr Instant kSummerAccess = {1089842399, 999999999};      // 2004-07-14 21:59:59.999999999 UTC
+extern const std::string kWinterWriteText;
+extern const std::string kSummerAccessText;
+
+// Parses the common options into gOptions; false (with usage printed) when
+// they are wrong.
+bool parseOptions(int argc, char** argv);
+
+} // namespace harness
