@@ -3,7 +3,9 @@
 // whole span, the attribute word and the creation-time fallback.
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
+#include <string>
 #include <limits>
 #include <sys/stat.h>
 #include <utility>
@@ -159,6 +161,59 @@ TEST(SystemTimeToTzSpecificLocalTime, RefusesWhatIsNotADateOrTheActiveZone)
     alignas(8) const unsigned char zoneRecord[256] = {};
     EXPECT_FALSE(SystemTimeToTzSpecificLocalTime(
         reinterpret_cast<const TIME_ZONE_INFORMATION*>(zoneRecord), &valid, &local));
+}
+
+// A local time outside 1601-01-01 00:00:00.000 .. 30828-09-14 02:48:05.477
+// cannot be a FILETIME, so the conversion fails there, as on Windows: in a
+// zone west of UTC the first instants, east of it the last.
+TEST(SystemTimeToTzSpecificLocalTime, LocalTimeMustBeInTheFileTimeRange)
+{
+    struct Case {
+        const char* zone;
+        SYSTEMTIME utc; // year, month, weekday, day, hour, minute, second, ms
+        bool converts;
+        SYSTEMTIME local;
+    };
+    const Case cases[] = {
+        {"UTC", {1601, 1, 1, 1, 0, 0, 0, 0}, true, {1601, 1, 1, 1, 0, 0, 0, 0}},
+        {"UTC", {30828, 9, 4, 14, 2, 48, 5, 477}, true, {30828, 9, 4, 14, 2, 48, 5, 477}},
+        // West: five hours behind.
+        {"<-05>5", {1601, 1, 1, 1, 5, 0, 0, 0}, true, {1601, 1, 1, 1, 0, 0, 0, 0}},
+        {"<-05>5", {1601, 1, 1, 1, 4, 59, 59, 999}, false, {}},
+        {"<-05>5", {1601, 1, 1, 1, 0, 0, 0, 0}, false, {}},
+        {"<-05>5", {30828, 9, 4, 14, 2, 48, 5, 477}, true, {30828, 9, 3, 13, 21, 48, 5, 477}},
+        // East: nine hours ahead.
+        {"<+09>-9", {30828, 9, 3, 13, 17, 48, 5, 477}, true, {30828, 9, 4, 14, 2, 48, 5, 477}},
+        {"<+09>-9", {30828, 9, 3, 13, 17, 48, 5, 478}, false, {}},
+        {"<+09>-9", {30828, 9, 4, 14, 2, 48, 5, 477}, false, {}},
+        {"<+09>-9", {1601, 1, 1, 1, 0, 0, 0, 0}, true, {1601, 1, 1, 1, 9, 0, 0, 0}},
+        // The zone as the C library knows it, local mean time included:
+        // New York was 4:56:02 behind in 1601, Kiritimati is 14 hours ahead.
+        {"America/New_York", {1601, 1, 1, 1, 4, 56, 1, 999}, false, {}},
+        {"America/New_York", {1601, 1, 1, 1, 4, 56, 2, 0}, true, {1601, 1, 1, 1, 0, 0, 0, 0}},
+        {"Pacific/Kiritimati", {30828, 9, 4, 14, 2, 48, 5, 477}, false, {}},
+        {"Pacific/Kiritimati", {30828, 9, 3, 13, 12, 48, 5, 477}, true,
+         {30828, 9, 4, 14, 2, 48, 5, 477}},
+    };
+    const char* previous = std::getenv("TZ");
+    const std::string saved = previous != nullptr ? previous : "";
+    for (const Case& c : cases) {
+        setenv("TZ", c.zone, 1);
+        SYSTEMTIME local{};
+        const std::string what = std::string(c.zone) + " " + std::to_string(c.utc.wYear) + "-" +
+                                 std::to_string(c.utc.wDay) + " " + std::to_string(c.utc.wHour) +
+                                 ":" + std::to_string(c.utc.wMinute) + ":" +
+                                 std::to_string(c.utc.wSecond) + "." +
+                                 std::to_string(c.utc.wMilliseconds);
+        EXPECT_EQ(SystemTimeToTzSpecificLocalTime(nullptr, &c.utc, &local) != 0, c.converts)
+            << what;
+        if (c.converts)
+            expectFields(local, c.local, what.c_str());
+    }
+    if (previous != nullptr)
+        setenv("TZ", saved.c_str(), 1);
+    else
+        unsetenv("TZ");
 }
 
 struct AttributeCase {

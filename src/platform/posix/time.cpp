@@ -17,6 +17,27 @@ constexpr sys_days kFileTimeEpoch = year{1601} / January / 1;
 static_assert(weekday{kFileTimeEpoch} == Monday);
 static_assert(sys_days{year{1970} / January / 1} - kFileTimeEpoch == days{134774});
 
+// The last millisecond a FILETIME holds: 30828-09-14 02:48:05.477 (the last
+// tick is .4775807).
+constexpr sys_days kLastDay = year{30828} / September / 14;
+constexpr milliseconds kLastTimeOfDay = hours{2} + minutes{48} + seconds{5} + milliseconds{477};
+
+// Whether local calendar fields are a time a FILETIME can hold. The platform's
+// conversion turns the local time into a FILETIME and fails outside that
+// range, so near either end a zone east or west of UTC has no local time.
+bool inFileTimeRange(const std::tm& fields, WORD millisecond)
+{
+    const year_month_day date{year{fields.tm_year + 1900},
+                              month{static_cast<unsigned>(fields.tm_mon + 1)},
+                              day{static_cast<unsigned>(fields.tm_mday)}};
+    const sys_days days{date};
+    if (days < kFileTimeEpoch || days > kLastDay)
+        return false;
+    const milliseconds timeOfDay = hours{fields.tm_hour} + minutes{fields.tm_min} +
+                                   seconds{fields.tm_sec} + milliseconds{millisecond};
+    return days < kLastDay || timeOfDay <= kLastTimeOfDay;
+}
+
 } // namespace
 
 BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* utc)
@@ -56,7 +77,8 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
 
     tzset();
     std::tm fields{};
-    if (localtime_r(&unixTime, &fields) == nullptr)
+    if (localtime_r(&unixTime, &fields) == nullptr ||
+        !inFileTimeRange(fields, utc->wMilliseconds))
         return FALSE;
     local->wYear = static_cast<WORD>(fields.tm_year + 1900);
     local->wMonth = static_cast<WORD>(fields.tm_mon + 1);
