@@ -350,6 +350,43 @@ TEST(LocalTime, EdgesOfTheFileTimeRange)
     expectZoneCases(folder, cases);
 }
 
+// A local time outside what a FILETIME holds cannot be shown: near 1601 in a
+// zone west of UTC, near 30828 in one east of it. Windows' zones keep no local
+// mean time (Wine gives New York -5:00 in 1601 where the C library has its
+// -4:56:02), so close to 1601 one build can show a time where the other
+// cannot; those cases name it.
+TEST(LocalTime, RangeEndsInZonesEastAndWest)
+{
+    if (!isTmpfs("/dev/shm"))
+        GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
+    Folder folder("/dev/shm");
+    const Instant first = utc(1601, 1, 1, 0, 0, 0);
+    const Instant last = utc(30828, 9, 14, 2, 48, 5, 477000000);
+    const ZoneCase cases[] = {
+        {"UTC: both ends show", "UTC", first, last, "1.1.1601/0.0.0.0/1",
+         "14.9.30828/2.48.5.477/4"},
+        {"five hours west: 1601 starts at 05:00 UTC", "<-05>5", utc(1601, 1, 1, 5, 0, 0),
+         utc(1601, 1, 1, 4, 59, 59, 999999999), "1.1.1601/0.0.0.0/1", "invalid time"},
+        {"nine hours east: 30828 ends at 17:48:05.477 UTC the day before", "<+09>-9",
+         utc(30828, 9, 13, 17, 48, 5, 477999999), utc(30828, 9, 13, 17, 48, 5, 478000000),
+         "14.9.30828/2.48.5.477/4", "invalid time"},
+        {"New York: the last instant is the evening before; the first is in 1600",
+         "America/New_York", last, first, "13.9.30828/22.48.5.477/3", "invalid time"},
+        {"New York at 05:00 UTC on the first day: 00:03:58 local mean time (Wine: 00:00)",
+         "America/New_York", utc(1601, 1, 1, 5, 0, 0), utc(1601, 1, 1, 0, 0, 0),
+         "1.1.1601/0.3.58.0/1", "invalid time", "1.1.1601/0.0.0.0/1"},
+        {"New York at 04:58 UTC: 00:01:58 local mean time, 1600 in Windows' -5:00 (Wine)",
+         "America/New_York", utc(1601, 1, 1, 4, 58, 0), utc(1601, 1, 1, 0, 0, 0),
+         "1.1.1601/0.1.58.0/1", "invalid time", "invalid time"},
+        {"Tokyo: the last instant is 11:48 local, past the end", "Asia/Tokyo", last,
+         utc(30828, 9, 13, 17, 48, 5, 477000000), "invalid time", "14.9.30828/2.48.5.477/4"},
+        {"Kiritimati, 14 hours east: past the end at 12:48:05.478 UTC the day before",
+         "Pacific/Kiritimati", utc(30828, 9, 13, 12, 48, 5, 478000000),
+         utc(30828, 9, 13, 12, 48, 5, 477000000), "invalid time", "14.9.30828/2.48.5.477/4"},
+    };
+    expectZoneCases(folder, cases);
+}
+
 // ---------------------------------------------------------------------------
 // Names outside any single-byte code page. The Windows build asks for UTF-8 as
 // its code page in its manifest; Wine reaches such a Unix name only when it
@@ -508,8 +545,13 @@ TEST(StoredAttributes, WhatWindowsClientsSeeWins)
         {"v5-attrib-only", version5Value(0x01, 0x21, stored), "33", nullptr},
         {"v5-top-bit", version5Value(0x11, 0x20, ~std::uint64_t{0}), "32", "invalid time"},
         {".v5-dotfile", version5Value(0x11, 0x20, stored), "34", "3.2.2001/5.5.6.789/6"},
+        {"v5-no-attrib-flag", version5Value(0x10, 0x21, stored), "33", "3.2.2001/5.5.6.789/6"},
         {"plain", "0x4", "4", nullptr},
         {"plain-normal", "0x80", "128", nullptr},
+        {"plain-capital-x", "0X21", "33", nullptr},
+        {"plain-blank-no-prefix", " 21", "33", nullptr},
+        {"plain-junk-after", "0x21junk", "33", nullptr},
+        {"plain-no-digit", "0xzz", "128", nullptr},
         {"garbage", "junk", "32", nullptr},
         {"too-long", std::string(300, '0'), "32", nullptr},
     };

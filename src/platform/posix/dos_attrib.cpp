@@ -1,10 +1,10 @@
 #include "dos_attrib.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr std::uint32_t kValidAttributes = 0x01;
 constexpr std::uint32_t kValidCreationTime = 0x10;
 
 // A bounded little-endian reader; every read past the end fails it for good.
@@ -58,28 +58,21 @@ private:
     bool ok_ = true;
 };
 
-// "0x" and hex digits whose value fits 32 bits: the plain form.
+// The plain form, read as the server reads it, with sscanf's "%x": leading
+// blanks skipped, a sign, "0x" or "0X" optional, hex digits up to the first
+// character that is not one ("0x" alone reads as 0). A number wider than 32
+// bits keeps its low 32 bits, as a 64-bit server's "%x" does, on every CPU.
+// False when no number can be read at all.
 bool parseHexText(const unsigned char* text, std::size_t length, DWORD* word)
 {
-    if (length < 3 || text[0] != '0' || text[1] != 'x')
+    char copy[kDosAttribMaxSize + 1];
+    std::memcpy(copy, text, length);
+    copy[length] = '\0';
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(copy, &end, 16);
+    if (end == copy)
         return false;
-    DWORD value = 0;
-    for (std::size_t i = 2; i < length; ++i) {
-        const unsigned char c = text[i];
-        unsigned digit = 0;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return false;
-        if (value > 0x0FFFFFFF)
-            return false;
-        value = value << 4 | digit;
-    }
-    *word = value;
+    *word = static_cast<DWORD>(value);
     return true;
 }
 
@@ -93,7 +86,7 @@ StoredDosInfo parseBinary(Reader& in)
     if (!in.ok() || tag != version)
         return {};
 
-    std::uint32_t validFlags = kValidAttributes | kValidCreationTime;
+    std::uint32_t validFlags = kValidCreationTime;
     std::uint32_t attributes = 0;
     std::uint64_t creationTime = 0;
     switch (version) {
@@ -108,7 +101,7 @@ StoredDosInfo parseBinary(Reader& in)
         attributes = in.u32();
         in.skip(4 + 8 + 8 + 8 + 8 + 8);
         in.string();
-        validFlags = kValidAttributes; // its create_time is never used
+        validFlags = 0; // its create_time is never used
         break;
     case 3: // valid_flags, attrib, ea_size, size, alloc_size, create_time, change_time
         validFlags = in.u32();
@@ -135,8 +128,8 @@ StoredDosInfo parseBinary(Reader& in)
         return {};
 
     StoredDosInfo info;
-    info.hasAttributes = (validFlags & kValidAttributes) != 0;
-    info.attributes = info.hasAttributes ? attributes : 0;
+    info.hasAttributes = true; // the server uses the word whatever valid_flags says
+    info.attributes = attributes;
     info.hasCreationTime = (validFlags & kValidCreationTime) != 0 && creationTime != 0;
     info.creationTime = info.hasCreationTime ? creationTime : 0;
     return info;

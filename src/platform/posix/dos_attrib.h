@@ -24,12 +24,15 @@ struct StoredDosInfo {
     std::uint64_t creationTime = 0; // FILETIME ticks, as stored
 };
 
-// Parses `size` bytes of a user.DOSATTRIB value. A value that is empty,
-// garbage, of an unknown version, whose tag differs from its version, or too
-// short for its version gives a StoredDosInfo with nothing in it: the file is
+// Parses `size` bytes of a user.DOSATTRIB value as the server that wrote it
+// reads it. A value that is empty, of an unknown version, whose tag differs
+// from its version, too short for its version, or a plain form in which no
+// number can be read gives a StoredDosInfo with nothing in it: the file is
 // then taken to have no stored attributes. Otherwise:
-//   attributes    the plain form's word; version 1 and 2's; versions 3 to 5's
-//                 when valid_flags has 0x01
+//   attributes    the plain form's number, read like sscanf("%x") (blanks, a
+//                 sign and "0x" optional, up to the first non-hex character,
+//                 the low 32 bits); the word of every version, whatever
+//                 valid_flags says
 //   creationTime  version 1's when non-zero; versions 3 to 5's when
 //                 valid_flags has 0x10 and it is non-zero; never version 2's
 StoredDosInfo parseDosAttrib(const unsigned char* value, std::size_t size);
