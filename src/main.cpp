@@ -4,6 +4,7 @@
 // on every path: callers read the lines.
 
 #include <charconv>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
@@ -27,10 +28,22 @@ constexpr char kLastAccess[] = "Last Access: ";
 
 static_assert(sizeof kSeparator - 1 == 39, "the separator is 39 characters");
 
-bool isControl(char c)
+// The length of the character at `p` when it could forge a report line or
+// drive the terminal, else 0: a control character (0x01-0x1F, 0x7F), a C1
+// control (U+0080-U+009F, NEL and the terminal's 8-bit CSI among them), or
+// U+2028 or U+2029, which line-splitting readers take as line ends. The bytes
+// of these in UTF-8 never occur inside another character, so the name needs
+// no decoding: every other byte, valid UTF-8 or not, is part of the name.
+std::size_t forgingLength(const char* p)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte < 0x20 || byte == 0x7F;
+    const auto byte = [p](int i) { return static_cast<unsigned char>(p[i]); };
+    if (byte(0) < 0x20 || byte(0) == 0x7F)
+        return 1;
+    if (byte(0) == 0xC2 && byte(1) >= 0x80 && byte(1) <= 0x9F)
+        return 2;
+    if (byte(0) == 0xE2 && byte(1) == 0x80 && (byte(2) == 0xA8 || byte(2) == 0xA9))
+        return 3;
+    return 0;
 }
 
 void writeString(const char* text)
@@ -44,18 +57,22 @@ void printLine(const char* text)
     endLine();
 }
 
-// The path as given, but a control character (which could forge a report
-// line or drive the terminal) shows as '?'.
+// The path as given, but each character that could forge a report line or
+// drive the terminal shows as one '?'.
 void printPathLine(const char* path)
 {
     writeString(kReading);
     const char* pending = path; // the bytes not written yet
-    for (const char* p = path; *p != '\0'; ++p) {
-        if (isControl(*p)) {
-            writeText(pending, static_cast<std::size_t>(p - pending));
-            writeText("?", 1);
-            pending = p + 1;
+    for (const char* p = path; *p != '\0';) {
+        const std::size_t forging = forgingLength(p);
+        if (forging == 0) {
+            ++p;
+            continue;
         }
+        writeText(pending, static_cast<std::size_t>(p - pending));
+        writeText("?", 1);
+        p += forging;
+        pending = p;
     }
     writeString(pending);
     endLine();

@@ -104,13 +104,37 @@ TEST(Arguments, ControlCharactersInTheNameShowAsQuestionMarks)
     if (gOptions.wine)
         GTEST_SKIP() << "Windows file names cannot hold control characters";
     Folder folder;
-    const std::string name = "forged\nAtributes:0\x1b[2J\x7f\t\xe9t\xc3\xa9";
+    // Bytes that are not UTF-8 are the name's own: a lone 0x85 (NEL in
+    // Latin-1), a cut-off U+2028.
+    const std::string name = "forged\nAtributes:0\x1b[2J\x7f\t\xe9t\xc3\xa9\x85\xe2\x80x";
     const std::string file = folder.file(name);
     setTimes(file, kWinterWrite, kSummerAccess);
-    const std::string shown = folder / "forged?Atributes:0?[2J??\xe9t\xc3\xa9";
+    const std::string shown = folder / "forged?Atributes:0?[2J??\xe9t\xc3\xa9\x85\xe2\x80x";
     Lines expected = fullReport(shown, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
                                 kWinterWriteText, kSummerAccessText);
     EXPECT_EQ(report({file}), expected);
+}
+
+// The characters that line-splitting readers take as line ends (NEL, U+2028,
+// U+2029) and the C1 controls (a terminal's 8-bit CSI among them) show as one
+// '?' each, in both builds; the characters around them stay as they are.
+TEST(Arguments, UnicodeLineEndsAndC1ControlsShowAsQuestionMarks)
+{
+    Folder folder;
+    const std::string name = "nel\xC2\x85" "ls\xE2\x80\xA8" "ps\xE2\x80\xA9"
+                             "csi\xC2\x9B" "2Jc1\xC2\x80\xC2\x9F" "nbsp\xC2\xA0"
+                             "u2027\xE2\x80\xA7" "u202A\xE2\x80\xAA" "e\xCC\x81.txt";
+    const std::string shown = "nel?ls?ps?csi?2Jc1??nbsp\xC2\xA0u2027\xE2\x80\xA7"
+                              "u202A\xE2\x80\xAA" "e\xCC\x81.txt";
+    const std::string file = folder.file(name);
+    setTimes(file, kWinterWrite, kSummerAccess);
+    Invocation run;
+    run.args = {file};
+    run.locale = "C.UTF-8"; // Wine reaches a non-ASCII Unix name only so
+    EXPECT_EQ(reportOf(run),
+              fullReport(folder / shown, "32",
+                         creationText(file, kWinterWriteText, "Europe/Berlin"),
+                         kWinterWriteText, kSummerAccessText));
 }
 
 // ---------------------------------------------------------------------------
