@@ -140,6 +140,9 @@ TEST(ParseDosAttrib, Table)
          false, 0},
         {"plain, wider than 64 bits", Bytes().raw("0x1234567890ABCDEF1"), true, 0xFFFFFFFF,
          false, 0},
+        {"plain, negative and wider than 64 bits", Bytes().raw("-0x1234567890ABCDEF1"), true,
+         0xFFFFFFFF, false, 0},
+        {"plain, \"0x\" then a sign", Bytes().raw("0x-1"), true, 0, false, 0},
         // Malformed: nothing stored.
         {"empty", Bytes(), false, 0, false, 0},
         {"a lone NUL", Bytes().text(""), false, 0, false, 0},

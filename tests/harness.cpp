@@ -43,6 +43,8 @@ constexpr gid_t kNoGroup = 65534;
         (setgroups(0, nullptr) != 0 || setgid(kNoGroup) != 0 || setuid(kNobody) != 0))
         _exit(121);
     std::signal(SIGPIPE, SIG_DFL); // the tool must cope with the default
+    if (!run.wrapper.empty()) // a sanitizer build's leak check cannot run under strace's ptrace
+        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
 
     std::vector<std::string> words = run.wrapper;
     if (gOptions.wine && !run.native)
@@ -271,6 +273,18 @@ std::uint64_t fileTimeTicks(Instant t)
            static_cast<std::uint64_t>(t.nanoseconds / 100);
 }
 
+std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64_t created)
+{
+    std::string value = {'\0', '\0', 5, 0, 5, 0, 0, 0};
+    for (int i = 0; i < 4; ++i)
+        value.push_back(static_cast<char>(flags >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        value.push_back(static_cast<char>(attrib >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        value.push_back(static_cast<char>(created >> (8 * i)));
+    return value;
+}
+
 Folder::Folder(const char* base)
 {
     std::string pattern = std::string(base) + "/quorvane-test-XXXXXX";
@@ -371,12 +385,14 @@ bool parseOptions(int argc, char** argv)
             gOptions.linuxTool = fs::absolute(argv[++i]);
         else if (arg == "--wine")
             gOptions.wine = true;
+        else if (arg == "--sanitized")
+            gOptions.sanitized = true;
         else
             known = false;
     }
     if (!known || gOptions.tool.empty()) {
         std::fprintf(stderr,
-                     "usage: %s --tool PATH [--failing-query PATH] [--wine [--linux-tool PATH]]\n",
+                     "usage: %s --tool PATH [--failing-query PATH] [--sanitized] [--wine [--linux-tool PATH]]\n",
                      argv[0]);
         return false;
     }

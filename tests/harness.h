@@ -17,6 +17,7 @@ struct Options {
     std::string failingQuery;
     std::string linuxTool; // with --wine: the Linux build, to compare with
     bool wine = false;
+    bool sanitized = false; // the tool is built with AddressSanitizer
 };
 extern Options gOptions;
 
@@ -90,6 +91,10 @@ struct Instant {
 Instant utc(int year, int month, int day, int hour, int minute, int second, long nanoseconds = 0);
 void setTimes(const std::string& path, Instant modified, Instant accessed, int flags = 0);
 std::uint64_t fileTimeTicks(Instant t);
+
+// A user.DOSATTRIB value in today's server form: empty text, version 5,
+// valid_flags, attrib, create_time.
+std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64_t created);
 
 // A folder of its own under `base`, removed with everything in it.
 class Folder {

@@ -1,7 +1,7 @@
 // The whole report, run as a user runs it: the built binary, real files with
 // times set to the nanosecond, fixed zones that are not UTC.
 //
-//   report_test --tool PATH [--failing-query PATH] [--wine [--linux-tool PATH]]
+//   report_test --tool PATH [--failing-query PATH] [--sanitized] [--wine [--linux-tool PATH]]
 //
 // With --wine, PATH is quorvane.exe and runs under Wine, and --linux-tool
 // names the Linux build to compare it with. The expectations
@@ -12,11 +12,13 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -252,6 +254,134 @@ TEST(Attributes, SpecialFilesAreReportedWithoutBlocking)
         EXPECT_EQ(device[4], "Atributes:1024");
     }
     close(sock);
+}
+
+// While the report holds the file open, its name answers for that file, as
+// on Windows, where an open file without delete sharing keeps its name: a
+// report never shows one file's word with another's times. Another process
+// keeps moving two files and a folder under one name; the open is held 20 ms
+// before the word is asked for.
+TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "Wine cannot keep a Linux process from renaming a file it holds open";
+    Folder folder;
+    const std::string name = folder / "swapped";
+    const std::string writable = folder.file("writable", 0644);
+    const std::string readOnly = folder.file("read-only", 0444);
+    const std::string dir = folder / "dir";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    setTimes(writable, kWinterWrite, kSummerAccess);
+    setTimes(readOnly, utc(2010, 1, 1, 0, 0, 0), utc(2011, 1, 1, 0, 0, 0));
+    // A rename keeps the file's times, its birth time too.
+    const Lines writableReport =
+        fullReport(name, "32", creationText(writable, kWinterWriteText, "Europe/Berlin"),
+                   kWinterWriteText, kSummerAccessText);
+    const Lines readOnlyReport =
+        fullReport(name, "33", creationText(readOnly, "", "Europe/Berlin"),
+                   "1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6");
+
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        for (;;) {
+            for (const std::string& home : {writable, dir, readOnly}) {
+                if (rename(home.c_str(), name.c_str()) == 0) {
+                    usleep(3000);
+                    rename(name.c_str(), home.c_str());
+                }
+            }
+        }
+    }
+    ASSERT_GT(swapper, 0);
+    int mixed = 0;
+    int reports = 0;
+    for (int i = 0; i < 30; ++i) {
+        Invocation run;
+        run.args = {name};
+        run.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                       "inject=fstatfs:delay_exit=20000"};
+        const Lines lines = reportOf(run);
+        if (lines == notFound(name))
+            continue;
+        ++reports;
+        if (lines != writableReport && lines != readOnlyReport) {
+            ++mixed;
+            ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
+        }
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+    EXPECT_EQ(mixed, 0);
+    EXPECT_GT(reports, 0) << "no run found a file under the name";
+}
+
+// Without /proc (a chroot, a minimal container) the records are read through
+// the name, while it still leads to the open file: the report is the same.
+TEST(Open, WithoutProcTheReportIsTheSame)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of records";
+    if (geteuid() != 0)
+        GTEST_SKIP() << "hiding /proc in a mount namespace of its own needs root";
+    if (gOptions.sanitized)
+        GTEST_SKIP() << "AddressSanitizer itself needs /proc";
+    Folder folder;
+    const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
+    const std::string value = version5Value(0x11, 0x27, stored);
+    const std::string recorded = folder.file("recorded");
+    ASSERT_EQ(setxattr(recorded.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0)
+        << std::strerror(errno);
+    for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain")}) {
+        setTimes(file, kWinterWrite, kSummerAccess);
+        Invocation withProc;
+        withProc.args = {file};
+        Invocation withoutProc = withProc;
+        withoutProc.wrapper = {"unshare", "--mount", "--propagation", "private", "sh", "-c",
+                               "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
+        const Lines expected = reportOf(withProc);
+        ASSERT_EQ(expected.size(), 9u) << file;
+        EXPECT_EQ(reportOf(withoutProc), expected) << file;
+    }
+    const Lines withStored = report({recorded});
+    ASSERT_EQ(withStored.size(), 9u);
+    EXPECT_EQ(withStored[4], "Atributes:39");
+    EXPECT_EQ(withStored[6], "Created: 3.2.2001/5.5.6.789/6");
+}
+
+// Some container sandboxes refuse statx (EPERM), where the C library falls
+// back to the older calls only on ENOSYS: the report uses them, and the
+// creation time is then the earliest of the other times.
+TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's status calls";
+    Folder folder;
+    const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
+    const std::string value = version5Value(0x11, 0x21, stored);
+    const std::string recorded = folder.file("recorded");
+    ASSERT_EQ(setxattr(recorded.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0)
+        << std::strerror(errno);
+    struct Case {
+        std::string file;
+        const char* word;
+        std::string created;
+    };
+    const Case cases[] = {
+        {folder.file("plain"), "32", kWinterWriteText}, // the last write is the earliest
+        {folder.file("read-only", 0444), "33", kWinterWriteText},
+        {folder.file(".dotfile"), "34", kWinterWriteText},
+        {recorded, "33", "3.2.2001/5.5.6.789/6"},
+    };
+    for (const Case& c : cases) {
+        setTimes(c.file, kWinterWrite, kSummerAccess);
+        Invocation run;
+        run.args = {c.file};
+        run.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                       "inject=statx:error=EPERM"};
+        EXPECT_EQ(reportOf(run),
+                  fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
+            << c.file;
+    }
 }
 
 TEST(Open, NeverReadsTheFileSoTheAccessTimeStays)
@@ -539,19 +669,6 @@ TEST(Differential, WindowsBuildMatchesTheLinuxBuild)
 // ---------------------------------------------------------------------------
 // What Windows clients of a file share stored in user.DOSATTRIB.
 
-// Today's server form: empty text, version 5, valid_flags, attrib, create_time.
-std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64_t created)
-{
-    std::string value = {'\0', '\0', 5, 0, 5, 0, 0, 0};
-    for (int i = 0; i < 4; ++i)
-        value.push_back(static_cast<char>(flags >> (8 * i)));
-    for (int i = 0; i < 4; ++i)
-        value.push_back(static_cast<char>(attrib >> (8 * i)));
-    for (int i = 0; i < 8; ++i)
-        value.push_back(static_cast<char>(created >> (8 * i)));
-    return value;
-}
-
 TEST(StoredAttributes, WhatWindowsClientsSeeWins)
 {
     if (gOptions.wine)
@@ -591,6 +708,24 @@ TEST(StoredAttributes, WhatWindowsClientsSeeWins)
         EXPECT_EQ(report({file}),
                   fullReport(file, c.word, created, kWinterWriteText, kSummerAccessText))
             << c.name;
+    }
+}
+
+// Wine reads user.DOSATTRIB its own way: of the plain form it keeps HIDDEN
+// and SYSTEM, on top of the word it gives any Linux file.
+TEST(StoredAttributes, WineKeepsHiddenAndSystemOfThePlainForm)
+{
+    if (!gOptions.wine)
+        GTEST_SKIP() << "Wine's reading";
+    Folder folder;
+    const std::pair<const char*, const char*> cases[] = {
+        {"0x21", "32"}, {"0x2F", "38"}, {"0x4", "36"}, {"0x80", "32"}};
+    for (const auto& [value, word] : cases) {
+        const std::string file = folder.file(std::string("plain-") + value);
+        ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", value, std::strlen(value), 0), 0);
+        const Lines lines = report({file});
+        ASSERT_GE(lines.size(), 5u) << value;
+        EXPECT_EQ(lines[4], std::string("Atributes:") + word) << value;
     }
 }
 

@@ -1,12 +1,17 @@
-// Which source decides the attribute word and the creation time, where the
-// end-to-end table cannot reach: values of the wrong size (the NTFS drivers
-// only hand out the right one), values that cannot be read, and ntfs3, whose
-// creation time is the birth time (this kernel cannot mount it).
+// Which record decides the attribute word and the creation time, medium by
+// medium, where the end-to-end tables cannot reach: values of the wrong size
+// (the drivers only hand out the right one), values that cannot be read, a
+// driver that does not answer, and what each medium is asked, so that an
+// ordinary disk pays for no question only another medium can answer.
+// Values the drivers copy from their integers are made the same way here, in
+// the CPU's byte order; user.DOSATTRIB is little-endian everywhere. So the
+// table holds on a big-endian machine as on any other.
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -16,16 +21,19 @@
 
 namespace {
 
-// The extended attributes of the one file the fake file system holds; an
-// `error` stands for a value that cannot be read.
+// The records of the one file the fake file system holds; an `error` stands
+// for a value that cannot be read.
 struct Attribute {
     std::string value;
     int error = 0;
 };
 std::map<std::string, Attribute> gAttributes;
+int gFatByte = -1; // -1: the driver does not answer, or the file cannot be opened for reading
+std::set<std::string> gAsked;
 
-ssize_t readFake(const char* /*path*/, const char* name, void* value, std::size_t size)
+ssize_t readFake(const OpenFile& /*file*/, const char* name, void* value, std::size_t size)
 {
+    gAsked.insert(name);
     const auto found = gAttributes.find(name);
     if (found == gAttributes.end()) {
         errno = ENODATA;
@@ -44,6 +52,24 @@ ssize_t readFake(const char* /*path*/, const char* name, void* value, std::size_
     }
     std::memcpy(value, bytes.data(), bytes.size());
     return static_cast<ssize_t>(bytes.size());
+}
+
+bool fatFake(const OpenFile& /*file*/, std::uint32_t* byte)
+{
+    gAsked.insert("FAT_IOCTL_GET_ATTRIBUTES");
+    if (gFatByte < 0)
+        return false;
+    *byte = static_cast<std::uint32_t>(gFatByte);
+    return true;
+}
+
+const RecordReader kFake = {readFake, fatFake};
+
+// An integer as a driver hands it out: its bytes in the CPU's order.
+template <typename T>
+std::string native(T value)
+{
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
 // `size` bytes of `value`, low byte first; zeros past its eight.
@@ -67,6 +93,20 @@ constexpr std::uint64_t kStoredCreated = 0x01C0F1A2B3C4D5E6;
 constexpr std::uint64_t kBirthTicks = 116444736000000000; // 1970-01-01, the birth time below
 constexpr std::uint64_t kEarliestTicks = kBirthTicks + 10'000'000; // one second later
 
+constexpr std::uint32_t kExt4 = 0xEF53;
+constexpr std::uint32_t kVfat = 0x4d44;
+constexpr std::uint32_t kExfat = 0x2011BAB0;
+constexpr std::uint32_t kNtfs3 = 0x7366746e;
+constexpr std::uint32_t kFuse = 0x65735546;
+constexpr std::uint32_t kSmb2 = 0xFE534D42;
+constexpr std::uint32_t kSmb1 = 0xFF534D42;
+
+const std::string kNtfsAttrib = "system.ntfs_attrib";
+const std::string kNtfsCrtime = "system.ntfs_crtime";
+const std::string kDosAttrib = "user.DOSATTRIB";
+const std::string kCifsAttrib = "user.cifs.dosattrib";
+const std::string kFatIoctl = "FAT_IOCTL_GET_ATTRIBUTES";
+
 std::uint64_t ticks(const FILETIME& time)
 {
     return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
@@ -83,66 +123,130 @@ struct statx status(bool birthTime)
 
 struct Case {
     const char* what;
+    std::uint32_t fsType;
     std::map<std::string, Attribute> attributes;
-    DWORD word; // of a read-only regular file named ".name"; no HIDDEN added to the volume's
+    int fatByte;
+    DWORD word;     // of a read-only regular file named ".name"
     bool birthTime; // the file system shows one
     std::uint64_t created;
+    std::set<std::string> asked; // every question the medium's reading asks
 };
 
-TEST(WindowsRecord, FirstSourceThatHasAValueDecides)
+TEST(WindowsRecord, EachMediumsRecordFirst)
 {
-    const Attribute volumeWord{little(0x25, 4)};
     const Attribute stored{dosAttrib(0x24, kStoredCreated)};
-    const Attribute crtime{little(kVolumeCreated, 8)};
+    const Attribute volumeWord{native(std::uint32_t{0x25})};
+    const Attribute crtime{native(kVolumeCreated)};
     const Case cases[] = {
-        {"nothing recorded: type, mode and name; the birth time", {}, 0x23, true, kBirthTicks},
-        {"nothing recorded, no birth time: the earliest time", {}, 0x23, false, kEarliestTicks},
-        {"ntfs-3g: the volume's word and creation time",
-         {{"system.ntfs_attrib", volumeWord}, {"system.ntfs_crtime", crtime}}, 0x25, false,
-         kVolumeCreated},
-        {"ntfs-3g with a share's record: the volume wins",
-         {{"system.ntfs_attrib", volumeWord},
-          {"system.ntfs_crtime", crtime},
-          {"user.DOSATTRIB", stored}},
-         0x25, false, kVolumeCreated},
-        {"ntfs3: the word, and the birth time over a share's record",
-         {{"system.ntfs_attrib", volumeWord}, {"user.DOSATTRIB", stored}}, 0x25, true,
-         kBirthTicks},
-        {"a share's record on an ordinary disk", {{"user.DOSATTRIB", stored}}, 0x26, true,
-         kStoredCreated},
-        {"a crtime is not asked for where a birth time shows",
-         {{"system.ntfs_crtime", crtime}}, 0x23, true, kBirthTicks},
-        {"the volume's record of the wrong size: the share's decides",
-         {{"system.ntfs_attrib", {little(0x27, 3)}},
-          {"system.ntfs_crtime", {little(kVolumeCreated, 7)}},
-          {"user.DOSATTRIB", stored}},
-         0x26, false, kStoredCreated},
-        {"too long for its size (ERANGE): the next decides",
-         {{"system.ntfs_attrib", {little(0x27, 5)}},
-          {"system.ntfs_crtime", {little(kVolumeCreated, 9)}}},
-         0x23, false, kEarliestTicks},
-        {"empty values: the next decides",
-         {{"system.ntfs_attrib", {""}}, {"system.ntfs_crtime", {""}}, {"user.DOSATTRIB", {""}}},
-         0x23, false, kEarliestTicks},
-        {"values that cannot be read: the next decides",
-         {{"system.ntfs_attrib", {"", EACCES}},
-          {"system.ntfs_crtime", {"", EIO}},
-          {"user.DOSATTRIB", stored}},
-         0x26, false, kStoredCreated},
-        {"a recorded empty word is NORMAL; crtime 0 is 1601",
-         {{"system.ntfs_attrib", {little(0, 4)}}, {"system.ntfs_crtime", {little(0, 8)}}}, 0x80,
-         false, 0},
-        {"a crtime with its top bit set is kept for the failure text",
-         {{"system.ntfs_attrib", {little(0x10000020, 4)}},
-          {"system.ntfs_crtime", {little(~std::uint64_t{0}, 8)}}},
-         0x20, false, ~std::uint64_t{0}},
+        // An ordinary disk: a file server's stored record, else type, mode and name.
+        {"ext4, nothing recorded: derived word, the birth time", kExt4, {}, -1, 0x23, true,
+         kBirthTicks, {kDosAttrib}},
+        {"ext4, no birth time: the earliest time", kExt4, {}, -1, 0x23, false, kEarliestTicks,
+         {kDosAttrib}},
+        {"ext4 with a share's record", kExt4, {{kDosAttrib, stored}}, -1, 0x26, true,
+         kStoredCreated, {kDosAttrib}},
+        {"ext4: no other medium's names are asked", kExt4,
+         {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, crtime}, {kCifsAttrib, volumeWord}}, 0x27,
+         0x23, false, kEarliestTicks, {kDosAttrib}},
+        {"an unknown file system is ordinary", 0, {{kDosAttrib, stored}}, 0x27, 0x26, true,
+         kStoredCreated, {kDosAttrib}},
+        // FAT and exFAT: the entry's byte; no HIDDEN added for a dot name.
+        {"vfat: the entry's bits", kVfat, {}, 0x27, 0x27, true, kBirthTicks, {kFatIoctl}},
+        {"vfat: a dot name as recorded", kVfat, {}, 0x20, 0x20, true, kBirthTicks, {kFatIoctl}},
+        {"vfat: an empty entry is NORMAL", kVfat, {}, 0x00, 0x80, true, kBirthTicks, {kFatIoctl}},
+        {"vfat: only the bits a file's entry keeps", kVfat, {}, 0xFF, 0x27, true, kBirthTicks,
+         {kFatIoctl}},
+        {"exfat: the entry's bits", kExfat, {}, 0x06, 0x06, true, kBirthTicks, {kFatIoctl}},
+        {"exfat before 6.8, or no read permission: derived", kExfat, {}, -1, 0x23, true,
+         kBirthTicks, {kFatIoctl}},
+        // NTFS through ntfs3: the recorded word; the birth time is the record's.
+        {"ntfs3: the volume's word and the birth time", kNtfs3, {{kNtfsAttrib, volumeWord}}, -1,
+         0x25, true, kBirthTicks, {kNtfsAttrib}},
+        {"ntfs3 with a share's record: the volume wins", kNtfs3,
+         {{kNtfsAttrib, volumeWord}, {kDosAttrib, stored}}, -1, 0x25, true, kBirthTicks,
+         {kNtfsAttrib}},
+        {"ntfs3, no word to read: a share's, then derived", kNtfs3,
+         {{kNtfsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x26, true, kBirthTicks,
+         {kNtfsAttrib, kDosAttrib}},
+        // NTFS through ntfs-3g (FUSE): the word and the crtime.
+        {"ntfs-3g: the volume's word and creation time", kFuse,
+         {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, crtime}}, -1, 0x25, false, kVolumeCreated,
+         {kNtfsAttrib, kNtfsCrtime}},
+        {"ntfs-3g with a share's record: the volume wins", kFuse,
+         {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, crtime}, {kDosAttrib, stored}}, -1, 0x25,
+         false, kVolumeCreated, {kNtfsAttrib, kNtfsCrtime}},
+        {"values of the wrong size: the share's decides", kFuse,
+         {{kNtfsAttrib, {little(0x27, 3)}}, {kNtfsCrtime, {little(kVolumeCreated, 7)}},
+          {kDosAttrib, stored}},
+         -1, 0x26, false, kStoredCreated, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+        {"too long for their size (ERANGE): the next decides", kFuse,
+         {{kNtfsAttrib, {little(0x27, 5)}}, {kNtfsCrtime, {little(kVolumeCreated, 9)}}}, -1,
+         0x23, false, kEarliestTicks, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+        {"empty values: the next decides", kFuse,
+         {{kNtfsAttrib, {""}}, {kNtfsCrtime, {""}}, {kDosAttrib, {""}}}, -1, 0x23, false,
+         kEarliestTicks, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+        {"values that cannot be read: the next decides", kFuse,
+         {{kNtfsAttrib, {"", EACCES}}, {kNtfsCrtime, {"", EIO}}, {kDosAttrib, stored}}, -1,
+         0x26, false, kStoredCreated, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+        {"a recorded empty word is NORMAL; crtime 0 is 1601", kFuse,
+         {{kNtfsAttrib, {native(std::uint32_t{0})}}, {kNtfsCrtime, {native(std::uint64_t{0})}}},
+         -1, 0x80, false, 0, {kNtfsAttrib, kNtfsCrtime}},
+        {"the driver's own bits dropped; a crtime's top bit kept", kFuse,
+         {{kNtfsAttrib, {native(std::uint32_t{0x10000020})}},
+          {kNtfsCrtime, {native(~std::uint64_t{0})}}},
+         -1, 0x20, false, ~std::uint64_t{0}, {kNtfsAttrib, kNtfsCrtime}},
+        // A Windows share through the cifs client: the server's word, as sent.
+        {"smb3: the server's word, nothing added for a dot name", kSmb2,
+         {{kCifsAttrib, {native(std::uint32_t{0x06})}}}, -1, 0x06, true, kBirthTicks,
+         {kCifsAttrib}},
+        {"smb1: the same", kSmb1, {{kCifsAttrib, {native(std::uint32_t{0x2022})}}}, -1, 0x2022,
+         true, kBirthTicks, {kCifsAttrib}},
+        {"cifs: an empty word is NORMAL", kSmb2, {{kCifsAttrib, {native(std::uint32_t{0})}}},
+         -1, 0x80, true, kBirthTicks, {kCifsAttrib}},
+        {"cifs: the server's own stored record is not asked", kSmb2,
+         {{kCifsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x23, true, kBirthTicks,
+         {kCifsAttrib}},
     };
     for (const Case& c : cases) {
         gAttributes = c.attributes;
-        EXPECT_EQ(windowsAttributeWord(".name", S_IFREG | 0444, readFake), c.word) << c.what;
-        EXPECT_EQ(ticks(windowsCreationTime(".name", status(c.birthTime), readFake)), c.created)
+        gFatByte = c.fatByte;
+        gAsked.clear();
+        OpenFile file;
+        file.name = ".name";
+        file.fsType = c.fsType;
+        EXPECT_EQ(windowsAttributeWord(file, S_IFREG | 0444, kFake), c.word) << c.what;
+        EXPECT_EQ(ticks(windowsCreationTime(file, status(c.birthTime), kFake)), c.created)
             << c.what;
+        EXPECT_EQ(gAsked, c.asked) << c.what;
     }
+}
+
+// Only a regular file is opened again for the FAT ioctl: a FIFO or a device
+// must not be.
+TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
+{
+    gAttributes.clear();
+    gFatByte = 0x27;
+    OpenFile file;
+    file.name = "fifo";
+    file.fsType = kVfat;
+    for (const mode_t type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK, S_IFDIR}) {
+        gAsked.clear();
+        const DWORD word = windowsAttributeWord(file, type | 0644, kFake);
+        EXPECT_EQ(gAsked.count(kFatIoctl), 0u) << std::oct << type;
+        EXPECT_NE(word, 0x27u) << std::oct << type;
+    }
+}
+
+TEST(WindowsRecord, MediaByFileSystemType)
+{
+    EXPECT_EQ(mediumOf(kExt4), nullptr);
+    EXPECT_EQ(mediumOf(0x01021994), nullptr); // tmpfs
+    EXPECT_EQ(mediumOf(kVfat), mediumOf(kExfat));
+    EXPECT_EQ(mediumOf(kSmb1), mediumOf(kSmb2));
+    for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2})
+        EXPECT_NE(mediumOf(type), nullptr) << std::hex << type;
+    EXPECT_NE(mediumOf(kNtfs3), mediumOf(kFuse));
 }
 
 } // namespace

@@ -21,11 +21,11 @@ DWORD attributeWord(mode_t mode, const char* path);
 // as for attributeWord, and NORMAL stands for a word that ends up empty.
 DWORD storedAttributeWord(DWORD stored, const char* path);
 
-// The attribute word from the one an NTFS volume records for the file, as
-// Windows shows it: every documented bit (READONLY 0x1 up to
-// RECALL_ON_DATA_ACCESS 0x400000) as recorded, the driver's own bits above
-// dropped, NORMAL for an empty word. No HIDDEN for a dot name: Windows hides
-// what the record says.
+// The attribute word from the one an NTFS volume records for the file, or a
+// Windows share's server sends, as Windows shows it: every documented bit
+// (READONLY 0x1 up to RECALL_ON_DATA_ACCESS 0x400000) as recorded, the
+// driver's own bits above dropped, NORMAL for an empty word. No HIDDEN for a
+// dot name: Windows hides what the record says.
 DWORD volumeAttributeWord(DWORD recorded);
 
 // True when the last component of `path` (trailing slashes ignored) starts

@@ -1,7 +1,7 @@
 #include "dos_attrib.h"
 
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -23,13 +23,13 @@ public:
     // A NUL-terminated string; false when it has no NUL.
     void string()
     {
-        const void* nul =
-            offset_ < size_ ? std::memchr(data_ + offset_, 0, size_ - offset_) : nullptr;
-        if (nul == nullptr) {
+        const unsigned char* const end = data_ + size_;
+        const unsigned char* nul = offset_ < size_ ? std::find(data_ + offset_, end, 0) : end;
+        if (nul == end) {
             ok_ = false;
             return;
         }
-        offset_ = static_cast<const unsigned char*>(nul) - data_ + 1;
+        offset_ = static_cast<std::size_t>(nul - data_) + 1;
     }
     bool ok() const { return ok_; }
 
@@ -58,20 +58,38 @@ private:
     bool ok_ = true;
 };
 
-// The plain form, read as the server reads it, with sscanf's "%x": leading
-// blanks skipped, a sign, "0x" or "0X" optional, hex digits up to the first
-// character that is not one ("0x" alone reads as 0). A number wider than 32
-// bits keeps its low 32 bits, as a 64-bit server's "%x" does, on every CPU.
-// False when no number can be read at all.
+bool isHexDigit(char c)
+{
+    const char lower = static_cast<char>(c | 0x20);
+    return (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'f');
+}
+
+// The plain form, read as the server reads it, with sscanf's "%x" (which is
+// strtoul's): leading blanks skipped, a sign, "0x" or "0X" optional, hex
+// digits up to the first character that is not one ("0x" alone reads as 0).
+// A number wider than 64 bits is all ones, and the word is its low 32 bits,
+// as a 64-bit server's "%x" gives it, on every CPU. False when no number can
+// be read at all.
 bool parseHexText(const unsigned char* text, std::size_t length, DWORD* word)
 {
-    char copy[kDosAttribMaxSize + 1];
-    std::memcpy(copy, text, length);
-    copy[length] = '\0';
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(copy, &end, 16);
-    if (end == copy)
+    const char* p = reinterpret_cast<const char*>(text);
+    const char* const end = p + length;
+    while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r')))
+        ++p;
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
+        ++p;
+    const char* digits = p;
+    if (end - p >= 3 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && isHexDigit(p[2]))
+        digits = p + 2; // "0x" counts as a prefix only with a digit after it
+    std::uint64_t value = 0;
+    const auto [stop, error] = std::from_chars(digits, end, value, 16);
+    if (stop == digits)
         return false;
+    if (error == std::errc::result_out_of_range)
+        value = ~std::uint64_t{0}; // whatever the sign
+    else if (negative)
+        value = ~value + 1;
     *word = static_cast<DWORD>(value);
     return true;
 }
@@ -141,10 +159,8 @@ StoredDosInfo parseDosAttrib(const unsigned char* value, std::size_t size)
 {
     if (value == nullptr || size == 0 || size > kDosAttribMaxSize)
         return {};
-    const void* nul = std::memchr(value, 0, size);
     const std::size_t textLength =
-        nul != nullptr ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - value)
-                       : size;
+        static_cast<std::size_t>(std::find(value, value + size, 0) - value);
     if (textLength + 1 >= size) { // the text is the whole value: the plain form
         StoredDosInfo info;
         info.hasAttributes = parseHexText(value, textLength, &info.attributes);

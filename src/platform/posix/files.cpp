@@ -1,17 +1,33 @@
 // CreateFileA, GetFileAttributesA, GetFileTime and CloseHandle on POSIX.
+//
+// A handle is an O_PATH descriptor. On Windows, a file opened without delete
+// sharing keeps its name: no other file can take it while the handle is
+// open, so a query by that name answers for the file the handle holds. POSIX
+// has no such lock, so the layer remembers the name each handle was opened
+// for and answers such a query through the handle.
 
-#include <charconv>
+#include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include "file_time.h"
+#include "open_file.h"
 #include "win32.h"
 #include "windows_record.h"
 
 namespace {
+
+// The handles open now. A name the system can open is shorter than PATH_MAX.
+struct Held {
+    OpenFile file;
+    char name[PATH_MAX]{};
+};
+constexpr int kMaxHeld = 8;
+Held gHeld[kMaxHeld];
 
 HANDLE handleFromFd(int fd)
 {
@@ -23,21 +39,77 @@ int fdFromHandle(HANDLE file)
     return static_cast<int>(reinterpret_cast<std::intptr_t>(file));
 }
 
-// The path that reaches an open file, for the calls that take a path:
-// fgetxattr refuses an O_PATH descriptor, its /proc/self/fd link does not.
-class FdPath {
-public:
-    explicit FdPath(int fd)
-    {
-        constexpr char kPrefix[] = "/proc/self/fd/";
-        std::memcpy(path_, kPrefix, sizeof kPrefix - 1);
-        *std::to_chars(path_ + sizeof kPrefix - 1, path_ + sizeof path_ - 1, fd).ptr = '\0';
+Held* heldByHandle(HANDLE handle)
+{
+    const int fd = fdFromHandle(handle);
+    for (Held& held : gHeld) {
+        if (held.file.name != nullptr && held.file.fd == fd)
+            return &held;
     }
-    const char* c_str() const { return path_; }
+    return nullptr;
+}
 
-private:
-    char path_[sizeof "/proc/self/fd/" + 16]{};
-};
+bool sameName(const char* a, const char* b)
+{
+    while (*a != '\0' && *a == *b) {
+        ++a;
+        ++b;
+    }
+    return *a == *b;
+}
+
+// The most recent handle opened for `name`, if one is open.
+Held* heldByName(const char* name)
+{
+    Held* found = nullptr;
+    for (Held& held : gHeld) {
+        if (held.file.name != nullptr && sameName(held.file.name, name) &&
+            (found == nullptr || held.file.fd > found->file.fd))
+            found = &held;
+    }
+    return found;
+}
+
+Held* freeSlot()
+{
+    for (Held& held : gHeld) {
+        if (held.file.name == nullptr)
+            return &held;
+    }
+    return nullptr;
+}
+
+// Opens `name` for attribute access: an O_PATH descriptor, links followed.
+// Fills `file` but its name; false when the name cannot be opened, or leads
+// to a directory and `directories` is false.
+bool openName(const char* name, bool directories, OpenFile* file)
+{
+    const int fd = open(name, O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct statx status {};
+    if (!fileStatus(fd, STATX_TYPE | STATX_INO, &status) ||
+        (!directories && S_ISDIR(status.stx_mode))) {
+        close(fd);
+        return false;
+    }
+    struct statfs fileSystem {};
+    file->fd = fd;
+    file->fsType =
+        fstatfs(fd, &fileSystem) == 0 ? static_cast<std::uint32_t>(fileSystem.f_type) : 0;
+    file->devMajor = status.stx_dev_major;
+    file->devMinor = status.stx_dev_minor;
+    file->inode = status.stx_ino;
+    return true;
+}
+
+DWORD attributesOf(const OpenFile& file)
+{
+    struct statx status {};
+    if (!fileStatus(file.fd, STATX_TYPE | STATX_MODE, &status))
+        return INVALID_FILE_ATTRIBUTES;
+    return windowsAttributeWord(file, status.stx_mode);
+}
 
 } // namespace
 
@@ -46,34 +118,43 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, SECURITY_ATTRIBUT
 {
     if (name == nullptr || access != FILE_READ_ATTRIBUTES || disposition != OPEN_EXISTING)
         return INVALID_HANDLE_VALUE;
-    const int fd = open(name, O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return INVALID_HANDLE_VALUE;
+    Held* slot = freeSlot();
+    const std::size_t length = std::strlen(name);
+    OpenFile file;
     // O_PATH opens a directory; the Windows open without backup semantics does not.
-    struct stat status {};
-    if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-        close(fd);
+    if (slot == nullptr || length >= sizeof slot->name || !openName(name, false, &file))
         return INVALID_HANDLE_VALUE;
-    }
-    return handleFromFd(fd);
+    std::memcpy(slot->name, name, length + 1);
+    file.name = slot->name;
+    slot->file = file;
+    return handleFromFd(file.fd);
 }
 
 DWORD GetFileAttributesA(LPCSTR name)
 {
-    struct statx status {};
-    if (name == nullptr || statx(AT_FDCWD, name, 0, STATX_TYPE | STATX_MODE, &status) != 0)
+    if (name == nullptr)
         return INVALID_FILE_ATTRIBUTES;
-    return windowsAttributeWord(name, status.stx_mode);
+    if (const Held* held = heldByName(name))
+        return attributesOf(held->file);
+    // No handle holds the name: the file it leads to now, a directory too.
+    OpenFile file;
+    if (!openName(name, true, &file))
+        return INVALID_FILE_ATTRIBUTES;
+    file.name = name;
+    const DWORD word = attributesOf(file);
+    close(file.fd);
+    return word;
 }
 
-BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
+BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
+    const Held* held = heldByHandle(handle);
     struct statx status {};
     constexpr unsigned kTimes = STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
-    if (statx(fdFromHandle(file), "", AT_EMPTY_PATH, kTimes, &status) != 0)
+    if (held == nullptr || !fileStatus(held->file.fd, kTimes, &status))
         return FALSE;
     if (creation != nullptr)
-        *creation = windowsCreationTime(FdPath(fdFromHandle(file)).c_str(), status);
+        *creation = windowsCreationTime(held->file, status);
     if (lastAccess != nullptr)
         *lastAccess = fileTimeFromStatx(status.stx_atime);
     if (lastWrite != nullptr)
@@ -81,7 +162,12 @@ BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME
     return TRUE;
 }
 
-BOOL CloseHandle(HANDLE file)
+BOOL CloseHandle(HANDLE handle)
 {
-    return close(fdFromHandle(file)) == 0 ? TRUE : FALSE;
+    Held* held = heldByHandle(handle);
+    if (held == nullptr)
+        return FALSE;
+    const int fd = held->file.fd;
+    held->file = OpenFile{};
+    return close(fd) == 0 ? TRUE : FALSE;
 }

@@ -77,8 +77,7 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
 
     tzset();
     std::tm fields{};
-    if (localtime_r(&unixTime, &fields) == nullptr ||
-        !inFileTimeRange(fields, utc->wMilliseconds))
+    if (localtime_r(&unixTime, &fields) == nullptr || !inFileTimeRange(fields, utc->wMilliseconds))
         return FALSE;
     local->wYear = static_cast<WORD>(fields.tm_year + 1900);
     local->wMonth = static_cast<WORD>(fields.tm_mon + 1);

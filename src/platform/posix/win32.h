@@ -62,23 +62,29 @@ constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFF;
 // never read or written, a FIFO never blocks, the access time is left alone.
 // Symbolic links are followed. Only access FILE_READ_ATTRIBUTES with
 // OPEN_EXISTING is supported; share mode and flags are accepted and ignored.
+// While the handle is open, GetFileAttributesA of the same name answers for
+// the file it holds, as the name of a file open without delete sharing stays
+// its own on Windows; at most 8 handles are open at once.
 // Returns INVALID_HANDLE_VALUE for every failure: no such file, a directory,
-// access refused on the way, a loop, a name too long or empty, other arguments.
+// access refused on the way, a loop, a name too long or empty, other
+// arguments, 8 handles open already.
 HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
                    DWORD disposition, DWORD flags, HANDLE templateFile);
 
-// The attribute word of the named file (links followed), from the first source
-// that has one: the NTFS volume's record, what Windows clients stored in
-// user.DOSATTRIB, or type, mode and name (see windows_record.h).
+// The attribute word of the named file (links followed): of the file an open
+// handle of that name holds, else of the file the name leads to now. It comes
+// from the first source that has one: the record of the medium the file is on
+// (FAT, exFAT, NTFS, a Windows share), what Windows clients of a file server
+// stored in user.DOSATTRIB, or type, mode and name (see windows_record.h).
 // INVALID_FILE_ATTRIBUTES when the file's status cannot be read.
 DWORD GetFileAttributesA(LPCSTR name);
 
 // The creation, last-access and last-write times of an open file, in UTC.
-// The creation time comes from the first source that has one: the NTFS
-// volume's record, user.DOSATTRIB, or the birth time or its stand-in (see
+// The creation time comes from the first source that has one: the medium's
+// record, user.DOSATTRIB, or the birth time or its stand-in (see
 // windows_record.h). Any destination may be null.
 // A time outside the FILETIME range is delivered with its top bit set. FALSE
-// when the file's status cannot be read.
+// for a handle that is not open, or when the file's status cannot be read.
 BOOL GetFileTime(HANDLE file, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite);
 
 // Releases a handle from CreateFileA. FALSE for a handle that is not open.

@@ -1,47 +1,35 @@
 #include "windows_record.h"
 
-#include <cstdint>
-
 #include "attributes.h"
 #include "dos_attrib.h"
 #include "file_time.h"
+#include "media/media.h"
 
 namespace {
 
-// Only the NTFS drivers answer system.ntfs_* names; no user can set them on
-// another file system.
-constexpr char kNtfsAttributes[] = "system.ntfs_attrib";   // 4 bytes, little-endian
-constexpr char kNtfsCreationTime[] = "system.ntfs_crtime"; // 8 bytes, little-endian ticks
+// The file systems that keep a Windows record, by statfs f_type.
+struct KnownFileSystem {
+    std::uint32_t type;
+    const Medium* medium;
+};
+constexpr KnownFileSystem kKnownFileSystems[] = {
+    {0x4d44, &kFatVolume},        // vfat (MSDOS_SUPER_MAGIC)
+    {0x2011BAB0, &kFatVolume},    // exfat
+    {0x7366746e, &kNtfs3Volume},  // ntfs3 ("ntfs")
+    {0x65735546, &kNtfs3gVolume}, // FUSE: ntfs-3g, fuse or fuseblk
+    {0xFF534D42, &kWindowsShare}, // cifs, SMB1
+    {0xFE534D42, &kWindowsShare}, // cifs, SMB2 and SMB3 (smb3)
+};
 
-// A little-endian value of exactly `size` bytes (at most 8); false for no
-// value, one of another size, or one that cannot be read.
-bool readLittleEndian(ReadAttribute read, const char* path, const char* name, std::size_t size,
-                      std::uint64_t* value)
+// What a file server stored for its Windows clients, where the medium can
+// hold it. Servers read at most kDosAttribMaxSize bytes: a longer value does
+// not fit (ERANGE) and counts as none.
+StoredDosInfo readStoredRecord(const Medium* medium, const OpenFile& file, const RecordReader& read)
 {
-    unsigned char bytes[8];
-    if (read(path, name, bytes, size) != static_cast<ssize_t>(size))
-        return false;
-    *value = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        *value |= std::uint64_t{bytes[i]} << (8 * i);
-    return true;
-}
-
-bool readNtfsAttributes(ReadAttribute read, const char* path, DWORD* word)
-{
-    std::uint64_t value = 0;
-    if (!readLittleEndian(read, path, kNtfsAttributes, 4, &value))
-        return false;
-    *word = static_cast<DWORD>(value);
-    return true;
-}
-
-// Servers read at most kDosAttribMaxSize bytes: a longer value does not fit
-// (ERANGE) and counts as none.
-StoredDosInfo readStoredDosInfo(ReadAttribute read, const char* path)
-{
+    if (medium != nullptr && !medium->mayHoldStoredRecord)
+        return {};
     unsigned char value[kDosAttribMaxSize];
-    const ssize_t size = read(path, kDosAttribName, value, sizeof value);
+    const ssize_t size = read.attribute(file, kDosAttribName, value, sizeof value);
     if (size <= 0)
         return {};
     return parseDosAttrib(value, static_cast<std::size_t>(size));
@@ -49,32 +37,37 @@ StoredDosInfo readStoredDosInfo(ReadAttribute read, const char* path)
 
 } // namespace
 
-DWORD windowsAttributeWord(const char* path, mode_t mode, ReadAttribute read)
+const Medium* mediumOf(std::uint32_t fsType)
 {
-    DWORD recorded = 0;
-    if (readNtfsAttributes(read, path, &recorded))
-        return volumeAttributeWord(recorded);
-    const StoredDosInfo stored = readStoredDosInfo(read, path);
-    if (stored.hasAttributes)
-        return storedAttributeWord(stored.attributes, path);
-    return attributeWord(mode, path);
+    for (const KnownFileSystem& known : kKnownFileSystems) {
+        if (known.type == fsType)
+            return known.medium;
+    }
+    return nullptr;
 }
 
-FILETIME windowsCreationTime(const char* path, const struct statx& status, ReadAttribute read)
+DWORD windowsAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read)
 {
-    // ntfs-3g shows no birth time (FUSE) and hands out the NTFS creation time
-    // itself; a file system that shows a birth time (ntfs3, ext4, ...) has no
-    // system.ntfs_crtime to ask for.
-    const bool hasBirthTime = (status.stx_mask & STATX_BTIME) != 0;
-    std::uint64_t ticks = 0;
-    if (!hasBirthTime && readLittleEndian(read, path, kNtfsCreationTime, 8, &ticks))
-        return fileTimeFromTicks(ticks);
-    const StoredDosInfo stored = readStoredDosInfo(read, path);
-    if (stored.hasCreationTime) {
-        // On ntfs3 the birth time is the volume's own record, which wins.
-        DWORD recorded = 0;
-        if (!(hasBirthTime && readNtfsAttributes(read, path, &recorded)))
-            return fileTimeFromTicks(stored.creationTime);
-    }
+    const Medium* medium = mediumOf(file.fsType);
+    DWORD word = 0;
+    if (medium != nullptr && medium->attributeWord(file, mode, read, &word))
+        return word;
+    const StoredDosInfo stored = readStoredRecord(medium, file, read);
+    if (stored.hasAttributes)
+        return storedAttributeWord(stored.attributes, file.name);
+    return attributeWord(mode, file.name);
+}
+
+FILETIME windowsCreationTime(const OpenFile& file, const struct statx& status,
+                             const RecordReader& read)
+{
+    const Medium* medium = mediumOf(file.fsType);
+    FILETIME time{};
+    if (medium != nullptr && medium->creationTime != nullptr &&
+        medium->creationTime(file, status, read, &time))
+        return time;
+    const StoredDosInfo stored = readStoredRecord(medium, file, read);
+    if (stored.hasCreationTime)
+        return fileTimeFromTicks(stored.creationTime);
     return fileTimeFromStatx(creationTimestamp(status));
 }

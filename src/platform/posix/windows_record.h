@@ -1,29 +1,35 @@
 // What Windows shows for a file, from the first of these sources that has it:
-//   1. the NTFS volume's own record, which both Linux NTFS drivers hand out:
-//      system.ntfs_attrib, and system.ntfs_crtime (ntfs-3g) or the birth time (ntfs3);
-//   2. what Windows clients of a file share stored in user.DOSATTRIB;
-//   3. what the file's type, mode, name and times give (attributes.h, file_time.h).
-// A source with no value, a value of the wrong size, or one that cannot be read
-// leaves the decision to the next: reading these never fails a report.
+//   1. the record of the medium the file is on, as its driver hands it out:
+//      a FAT or exFAT entry, an NTFS volume (ntfs3, ntfs-3g), a Windows share
+//      (the cifs client); see media/;
+//   2. what a file server stored for its Windows clients in user.DOSATTRIB
+//      (dos_attrib.h), where the medium can hold it;
+//   3. what the file's type, mode, name and times give (attributes.h,
+//      file_time.h).
+// The medium is told by the file system of the open file (its statfs f_type),
+// and every record is read through the open file. A source with no value, a
+// value of the wrong size, or one that cannot be read leaves the decision to
+// the next: reading these never fails a report.
 #pragma once
 
-#include <cstddef>
+#include <cstdint>
 #include <sys/stat.h>
-#include <sys/types.h>
-#include <sys/xattr.h>
 
+#include "open_file.h"
 #include "win32.h"
 
-// Reads an extended attribute by path, links followed, as getxattr does:
-// the value's size, or -1 with errno set (ERANGE when it does not fit).
-using ReadAttribute = ssize_t (*)(const char* path, const char* name, void* value,
-                                  std::size_t size);
+struct Medium;
 
-// The attribute word of the file at `path`, the name as the caller gave it,
-// whose st_mode is `mode`.
-DWORD windowsAttributeWord(const char* path, mode_t mode, ReadAttribute read = getxattr);
+// The medium of a file system, by its statfs f_type; null for one that keeps
+// no Windows record of its own (ext4, xfs, btrfs, tmpfs and the rest).
+const Medium* mediumOf(std::uint32_t fsType);
 
-// The creation time of the file at `path`, whose status is `status`. A
-// recorded time outside the FILETIME range comes back with its top bit set.
-FILETIME windowsCreationTime(const char* path, const struct statx& status,
-                             ReadAttribute read = getxattr);
+// The attribute word of the open file, whose st_mode is `mode`. The dot-name
+// rule of the derived and stored words looks at the name as the caller gave it.
+DWORD windowsAttributeWord(const OpenFile& file, mode_t mode,
+                           const RecordReader& read = kSystemReader);
+
+// The creation time of the open file, whose status is `status`. A recorded
+// time outside the FILETIME range comes back with its top bit set.
+FILETIME windowsCreationTime(const OpenFile& file, const struct statx& status,
+                             const RecordReader& read = kSystemReader);

@@ -1,0 +1,30 @@
+// FAT and exFAT volumes: the directory entry's attribute byte, which the
+// driver hands out through FAT_IOCTL_GET_ATTRIBUTES (exfat from Linux 6.8).
+// The creation time is the birth time the driver shows.
+
+#include "media.h"
+
+namespace {
+
+// The bits a FAT directory entry keeps for a file.
+constexpr DWORD kFatBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                           FILE_ATTRIBUTE_ARCHIVE;
+
+// The record as Windows shows it: its bits as recorded, NORMAL when none, and
+// no HIDDEN for a dot name (Windows hides what the entry says). Only a
+// regular file is opened for the ioctl; where the driver does not answer it
+// (exfat before 6.8) or the file may not be opened for reading (vfat's
+// fmask), the word is derived as on any disk.
+bool fatAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word)
+{
+    std::uint32_t byte = 0;
+    if (!S_ISREG(mode) || !read.fatAttributes(file, &byte))
+        return false;
+    const DWORD recorded = byte & kFatBits;
+    *word = recorded != 0 ? recorded : FILE_ATTRIBUTE_NORMAL;
+    return true;
+}
+
+} // namespace
+
+const Medium kFatVolume = {"fat", fatAttributeWord, nullptr, false};

@@ -1,0 +1,34 @@
+// The file systems whose Linux drivers hand out what Windows records for a
+// file: each medium's reading is in the file named for it. Which medium a
+// file is on, and in what order the records count, is decided in
+// windows_record.cpp.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include "../open_file.h"
+#include "../win32.h"
+
+struct Medium {
+    const char* name;
+    // The attribute word the medium records for the file, as Windows shows
+    // it; false where it has none to give for this file, or it cannot be read.
+    bool (*attributeWord)(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word);
+    // The creation time it records; false where it records none (the birth
+    // time or its stand-in then counts). A time outside the FILETIME range
+    // comes back with its top bit set.
+    bool (*creationTime)(const OpenFile& file, const struct statx& status, const RecordReader& read,
+                         FILETIME* time);
+    // Whether a file server for Windows clients can have stored its record
+    // (user.DOSATTRIB) there.
+    bool mayHoldStoredRecord;
+};
+
+// fat.cpp: USB drives and memory cards, vfat and exfat.
+extern const Medium kFatVolume;
+// ntfs.cpp: Windows disks, through the kernel's ntfs3 or through ntfs-3g (FUSE).
+extern const Medium kNtfs3Volume;
+extern const Medium kNtfs3gVolume;
+// cifs.cpp: Windows shares, through the kernel's SMB client.
+extern const Medium kWindowsShare;
