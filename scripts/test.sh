@@ -3,6 +3,8 @@
 #   1. the Windows build (quorvane.exe, 32-bit x86), its imports and resources;
 #   2. the Linux build: unit tests and the report table against the binary,
 #      and the same table against quorvane.exe under Wine;
+#   3. the report on FAT, exFAT, ntfs3 and a cifs mount of smbd, on Debian's
+#      6.12 kernel in a virtual machine (scripts/vm-test.sh);
 #   3. the Linux build again with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   4. the user.DOSATTRIB parser under libFuzzer, for 30 seconds;
 #   5. the packages (.deb and Windows zip), the manual page, and the code checks
@@ -35,6 +37,9 @@ wineserver --kill 2>/dev/null || true # a leftover server of this prefix
 wineserver --persistent # one server for all the runs, instead of one each
 trap 'wineserver --kill 2>/dev/null || true' EXIT
 ctest --test-dir build-test -j "$jobs" --output-on-failure
+
+echo "== FAT, exFAT, NTFS and a Windows share, on Debian's 6.12 kernel in a virtual machine"
+scripts/vm-test.sh build-test
 
 echo "== Linux build with sanitizers"
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON >/dev/null

@@ -61,6 +61,31 @@ TEST(FileTimeFromUnix, RangeEdgesAndTruncation)
         EXPECT_EQ(ticks(fileTimeFromUnix(c.seconds, c.nanoseconds)), c.expected) << c.what;
 }
 
+// ntfs3 in Linux 6.12 divides a creation time before 1970 toward zero: the
+// second after it, and the nanoseconds back from it as a negative number.
+TEST(FileTimeFromStatx, NegativeNanosecondsCountBack)
+{
+    const struct {
+        const char* what;
+        statx_timestamp time;
+        std::uint64_t expected;
+    } cases[] = {
+        {"1969-07-20 20:17:40.1234567 as ntfs3 gives it",
+         {-14182939, static_cast<std::uint32_t>(-876543300), 0},
+         ticks(fileTimeFromUnix(-14182940, 123456700))},
+        {"half a second before 1970, the usual way", {-1, 500'000'000, 0}, 116444735995000000},
+        {"the same, divided toward zero", {0, static_cast<std::uint32_t>(-500'000'000), 0},
+         116444735995000000},
+        {"a whole second is not a fraction", {0, static_cast<std::uint32_t>(-1'000'000'000), 0},
+         kOutOfRange},
+        {"nanoseconds past a second", {0, 1'000'000'000, 0}, kOutOfRange},
+        {"before 1601, counting back", {kEpoch1601, static_cast<std::uint32_t>(-100), 0},
+         kOutOfRange},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ticks(fileTimeFromStatx(c.time)), c.expected) << c.what;
+}
+
 TEST(FileTimeFromUnix, LowHalfFirst)
 {
     const FILETIME time = fileTimeFromUnix(0, 0); // 0x019DB1DED53E8000

@@ -32,6 +32,14 @@ FILETIME fileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds)
 
 FILETIME fileTimeFromStatx(const statx_timestamp& time)
 {
+    // A driver that divides toward zero (ntfs3 in Linux 6.12) hands out a time
+    // before 1970 with negative nanoseconds, which the unsigned field holds as
+    // 2^32 minus them: they count back from the second.
+    const auto signedNanoseconds = static_cast<std::int32_t>(time.tv_nsec);
+    if (signedNanoseconds < 0 && signedNanoseconds > -1'000'000'000 &&
+        time.tv_sec > std::numeric_limits<std::int64_t>::min())
+        return fileTimeFromUnix(time.tv_sec - 1,
+                                static_cast<std::uint32_t>(signedNanoseconds + 1'000'000'000));
     return fileTimeFromUnix(time.tv_sec, time.tv_nsec);
 }
 

@@ -18,6 +18,10 @@ FILETIME fileTimeFromUnix(std::int64_t seconds, std::uint32_t nanoseconds);
 // last-write and last-access times.
 statx_timestamp creationTimestamp(const struct statx& status);
 
+// The FILETIME of a statx time. Nanoseconds that read as a negative 32-bit
+// count above -10^9 count back from tv_sec, as a driver that divides toward
+// zero gives a time before 1970; any other count of 10^9 or more is outside
+// the range.
 FILETIME fileTimeFromStatx(const statx_timestamp& time);
 
 // A count of ticks as FILETIME, low half first.

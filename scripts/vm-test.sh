@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# The report on Windows media through Linux's own drivers, in a virtual
+# machine on Debian's 6.12 kernel, which has vfat, exfat with its attribute
+# ioctl, ntfs3 and cifs (this machine's own kernel may have none of them):
+#   scripts/vm-test.sh BUILD_DIR [media_test options]
+# The kernel boots in qemu with no network device. The guest sees this
+# machine's files read-only (9p) under a writable overlay, so its packages,
+# modules and the build tree are the same inside; as root it runs
+# BUILD_DIR/tests/media_test against BUILD_DIR/quorvane, prints what it
+# printed and powers off. The exit status is the test's.
+#
+# KVM is used where it is ordinary hardware KVM. Elsewhere the machine is
+# emulated: on a paravirtual nested KVM (kvm_pvm) the stock kernel hangs at
+# boot. The leg is skipped, with the reason, only where qemu or the kernel
+# cannot be installed.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/packages.sh
+build=$(realpath "${1:?usage: vm-test.sh BUILD_DIR [media_test options]}")
+shift
+skip() { echo "vm-test: skipped: $*"; exit 0; }
+
+[ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's 6.12 kernel is run on amd64 only"
+(need_packages qemu-system-x86 linux-image-6.12-amd64 busybox-static kmod cpio xz-utils) ||
+    skip "qemu or Debian's 6.12 kernel cannot be installed here"
+# What the guest runs, from this machine's packages.
+need_packages dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2 tzdata
+
+kernel=$(ls /boot/vmlinuz-6.12.*-amd64 2>/dev/null | sort -V | tail -1)
+[ -n "$kernel" ] || skip "no /boot/vmlinuz-6.12.*-amd64 after installing linux-image-6.12-amd64"
+version=${kernel#/boot/vmlinuz-}
+[ -x "$build/tests/media_test" ] && [ -x "$build/quorvane" ] ||
+    { echo "vm-test: build $build first (tests/media_test, quorvane)" >&2; exit 1; }
+
+vm="$build/vm"
+rm -rf "$vm"
+mkdir -p "$vm/initrd/bin" "$vm/initrd/modules"
+
+# The first stage: busybox and the modules that reach this machine's files,
+# decompressed (busybox's insmod reads plain .ko files).
+cp /bin/busybox "$vm/initrd/bin/busybox"
+n=0
+for module in 9p 9pnet_virtio overlay; do
+    modprobe -S "$version" --show-depends "$module" | awk '$1 == "insmod" {print $2}'
+done | awk '!seen[$0]++' | while read -r ko; do
+    n=$((n + 1))
+    name=$(printf '%02d-%s' "$n" "$(basename "${ko%.xz}")")
+    case "$ko" in
+    *.xz) xz -dc "$ko" >"$vm/initrd/modules/$name" ;;
+    *) cp "$ko" "$vm/initrd/modules/$name" ;;
+    esac
+done
+cat >"$vm/initrd/init" <<'EOF'
+#!/bin/busybox sh
+/bin/busybox --install -s /bin
+export PATH=/bin
+mkdir -p /proc /host /rw /root
+mount -t proc proc /proc
+job=$(sed -n 's/.*quorvane.job=\([^ ]*\).*/\1/p' /proc/cmdline)
+for module in /modules/*.ko; do insmod "$module"; done
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostroot /host
+mount -t tmpfs -o size=1g tmpfs /rw
+mkdir -p /rw/upper /rw/work
+mount -t overlay overlay -o lowerdir=/host,upperdir=/rw/upper,workdir=/rw/work /root
+umount /proc
+exec switch_root /root /bin/sh "$job"
+EOF
+chmod +x "$vm/initrd/init"
+(cd "$vm/initrd" && find . | cpio -o -H newc --quiet | gzip -1) >"$vm/initrd.gz"
+
+# The second stage, on this machine's files.
+args=
+[ $# -eq 0 ] || args=$(printf ' %q' "$@")
+cat >"$vm/job.sh" <<EOF
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+mount -t proc proc /proc
+mount -t sysfs sys /sys
+mount -t devtmpfs dev /dev
+mkdir -p /dev/pts /dev/shm
+mount -t devpts devpts /dev/pts
+mount -t tmpfs shm /dev/shm
+mount -t tmpfs run /run
+modprobe loop
+echo "quorvane-vm: running on \$(uname -r)"
+status=0
+$(printf '%q' "$build/tests/media_test") --tool $(printf '%q' "$build/quorvane")$args || status=\$?
+echo "quorvane-vm: status \$status"
+/bin/busybox poweroff -f
+EOF
+
+if [ -r /dev/kvm ] && [ -w /dev/kvm ] && [ ! -e /sys/module/kvm_pvm ] &&
+    grep -qwE 'vmx|svm' /proc/cpuinfo; then
+    accel=(-accel kvm -cpu host)
+else
+    accel=(-accel tcg,thread=multi -cpu max)
+fi
+echo "vm-test: Linux $version under qemu (${accel[1]%%,*})"
+start=$SECONDS
+timeout 900 qemu-system-x86_64 -m 1G -smp 2 -nographic -nic none -no-reboot "${accel[@]}" \
+    -kernel "$kernel" -initrd "$vm/initrd.gz" \
+    -append "console=ttyS0 quiet panic=-1 quorvane.job=$vm/job.sh" \
+    -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    </dev/null >"$vm/console.log" 2>&1 || true
+# The guest's lines, without the firmware's and the kernel's.
+tr -d '\r' <"$vm/console.log" | sed -n 's/.*\(quorvane-vm: running\)/\1/; /quorvane-vm: running/,/^quorvane-vm: status/p'
+status=$(tr -d '\r' <"$vm/console.log" | sed -n 's/^quorvane-vm: status \([0-9]*\)$/\1/p')
+echo "vm-test: $((SECONDS - start)) s in the virtual machine"
+if [ -z "$status" ]; then
+    echo "vm-test: the virtual machine did not finish the test; its console:" >&2
+    tail -40 "$vm/console.log" >&2
+    exit 1
+fi
+exit "$status"
