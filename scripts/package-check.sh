@@ -1,27 +1,32 @@
 #!/usr/bin/env bash
 # Makes and checks what users install:
-#   scripts/package-check.sh LINUX_BUILD WINDOWS_BUILD
+#   scripts/package-check.sh LINUX_BUILD [TARGET...]
+# TARGET as for scripts/make-packages.sh (default: all of them).
 # - cmake --install puts bin/quorvane and share/man/man1/quorvane.1 under a prefix;
-# - the manual page passes groff -man -ww -z and renders at 80 columns without a warning;
-# - the .deb's control fields and file list are right, its copyright file holds
-#   the licence and its changelog the version; lintian (pedantic, info and
-#   experimental tags) finds nothing that is not overridden, and
-#   hardening-check passes the installed program; as root it is installed,
-#   quorvane runs from PATH and its manual is found, and it is removed again;
-# - the Windows zip holds quorvane.exe, README.md and LICENSE, and that
-#   quorvane.exe runs;
-# - the same commit built and packaged again, in other build folders and at
-#   another moment, gives the same bytes, for the .deb and for the zip.
+# - the manual page passes groff -man -ww -z and renders at 80 columns without
+#   a warning, its version filled in and its identifiers unbroken;
+# - scripts/make-packages.sh makes every .deb and the Windows zip; each .deb's
+#   control fields (its own Architecture, libc6 as its dependency) and file
+#   list are right, its copyright file holds the licence and its changelog the
+#   version; lintian (pedantic, info and experimental tags) finds nothing that
+#   is not overridden, and hardening-check passes its program; as root this
+#   machine's is installed, runs from PATH, has its manual found, and is
+#   removed again;
+# - the Windows zip holds quorvane.exe, README.md and LICENSE, and it runs;
+# - made again, in other build folders at another moment, every package is
+#   the same bytes; and so are two makings from copies without git, whose time
+#   stamps are then the last changelog entry's, as where git refuses a clone.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
-need_packages groff-base man-db dpkg-dev file lintian devscripts
-linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD WINDOWS_BUILD}")
-windows=$(realpath "${2:?usage: package-check.sh LINUX_BUILD WINDOWS_BUILD}")
+need_packages groff-base man-db dpkg-dev file lintian devscripts wine
+linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD [TARGET...]}")
+shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 echo "sample" >"$work/sample.txt"
+host=$(dpkg --print-architecture)
 
 # The report's title, notice (LICENSE's) and word lines from a quorvane command.
 check_runs() {
@@ -43,84 +48,124 @@ echo "== manual page"
 page="$work/prefix/share/man/man1/quorvane.1"
 warnings=$(groff -man -ww -z "$page" 2>&1; groff -t -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
-warnings=$(MANWIDTH=80 man -l "$page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "man: $warnings"
+shown=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
+[ ! -s "$work/man.err" ] || fail "man: $(cat "$work/man.err")"
 grep -q '^\.TH QUORVANE 1 .*"Quorvane 1.0"' "$page" || fail "manual page version"
-
-echo "== .deb"
-package() { (cd "$1" && cpack -G "$2" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack -G $2"; }; }
-rm -f "$linux"/quorvane_*.deb
-package "$linux" DEB
-deb=$(ls "$linux"/quorvane_*.deb)
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = quorvane ] || fail "Package: $(field Package)"
-[ "$(field Version)" = 1.0 ] || fail "Version: $(field Version)"
-[ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture"
-[[ "$(field Depends)" == *"libc6 (>="* ]] || fail "Depends: $(field Depends)"
-[ "$(field Description | wc -l)" -gt 2 ] || fail "no long description"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
-files=$(dpkg-deb -c "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort | tr '\n' ' ')
-expected="./usr/bin/quorvane ./usr/share/doc/quorvane/changelog.gz ./usr/share/doc/quorvane/copyright"
-expected+=" ./usr/share/lintian/overrides/quorvane ./usr/share/man/man1/quorvane.1.gz "
-[ "$files" = "$expected" ] || fail "files: $files"
-dpkg-deb -x "$deb" "$work/deb"
-for gz in usr/share/man/man1/quorvane.1.gz usr/share/doc/quorvane/changelog.gz; do
-    gzip -t "$work/deb/$gz" || fail "$gz is not gzip"
-    file "$work/deb/$gz" | grep -q 'max compression' || fail "$gz not compressed with -9"
+! grep -q '@[A-Z_]*@' "$page" || fail "the manual page is not filled in"
+for identifier in system.ntfs_attrib system.ntfs_crtime user.DOSATTRIB user.cifs.dosattrib \
+    FAT_IOCTL_GET_ATTRIBUTES; do
+    grep -qF "$identifier" <<<"$shown" || fail "the manual breaks $identifier"
 done
-echo "$(basename "$deb"): $(field Package) $(field Version), Depends: $(field Depends); $files"
 
-# The licence text: LICENSE after its notice line, and the copyright file's
-# indented text, with "." for an empty line.
-licence_text() { awk 'body {print} /^Copyright \(c\)/ {body = 1; getline}' LICENSE; }
-copyright="$work/deb/usr/share/doc/quorvane/copyright"
-head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
-    fail "copyright is not in the machine-readable format"
-notice=$(sed -n 's/^Copyright (c) //p' LICENSE)
-grep -qx "Copyright: $notice" "$copyright" || fail "copyright does not name: $notice"
-diff <(licence_text) <(sed -n 's/^ //p' "$copyright" | sed 's/^\.$//') >/dev/null ||
-    fail "the copyright file's licence is not LICENSE"
-zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
-    grep -q "^quorvane ($(field Version)) " || fail "the changelog's last entry is not $(field Version)"
-findings=$(lintian --pedantic -I -E "$deb" 2>/dev/null) || fail "lintian failed: $findings"
-[ -z "$findings" ] || fail "lintian: $findings"
-echo "lintian --pedantic -I -E: clean"
-hardening-check --nocfprotection "$work/deb/usr/bin/quorvane" || fail "hardening-check"
+echo "== the packages"
+scripts/make-packages.sh --out "$work/first" --builds "$work/builds-first" "$@" >/dev/null
+debs=("$work"/first/quorvane_*.deb)
+for deb in "${debs[@]}"; do
+    [ -f "$deb" ] || continue
+    arch=${deb##*_}
+    arch=${arch%.deb}
+    field() { dpkg-deb -f "$deb" "$1"; }
+    [ "$(field Package)" = quorvane ] || fail "$arch: Package: $(field Package)"
+    [ "$(field Version)" = 1.0 ] || fail "$arch: Version: $(field Version)"
+    [ "$(field Architecture)" = "$arch" ] || fail "$arch: Architecture: $(field Architecture)"
+    [[ "$(field Depends)" == "libc6 (>= "* ]] || fail "$arch: Depends: $(field Depends)"
+    [ "$(field Description | wc -l)" -gt 2 ] || fail "$arch: no long description"
+    [ -n "$(field Maintainer)" ] || fail "$arch: no Maintainer"
+    files=$(dpkg-deb -c "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort | tr '\n' ' ')
+    expected="./usr/bin/quorvane ./usr/share/doc/quorvane/changelog.gz ./usr/share/doc/quorvane/copyright"
+    expected+=" ./usr/share/lintian/overrides/quorvane ./usr/share/man/man1/quorvane.1.gz "
+    [ "$files" = "$expected" ] || fail "$arch: files: $files"
+    rm -rf "$work/deb"
+    dpkg-deb -x "$deb" "$work/deb"
+    for gz in usr/share/man/man1/quorvane.1.gz usr/share/doc/quorvane/changelog.gz; do
+        gzip -t "$work/deb/$gz" || fail "$arch: $gz is not gzip"
+        file "$work/deb/$gz" | grep -q 'max compression' || fail "$arch: $gz not compressed with -9"
+    done
+    # The licence text: LICENSE after its notice line, and the copyright file's
+    # indented text, with "." for an empty line.
+    licence_text() { awk 'body {print} /^Copyright \(c\)/ {body = 1; getline}' LICENSE; }
+    copyright="$work/deb/usr/share/doc/quorvane/copyright"
+    head -1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "$arch: copyright is not in the machine-readable format"
+    notice=$(sed -n 's/^Copyright (c) //p' LICENSE)
+    grep -qx "Copyright: $notice" "$copyright" || fail "$arch: copyright does not name: $notice"
+    diff <(licence_text) <(sed -n 's/^ //p' "$copyright" | sed 's/^\.$//') >/dev/null ||
+        fail "$arch: the copyright file's licence is not LICENSE"
+    zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
+        grep -q "^quorvane ($(field Version)) " || fail "$arch: the changelog's last entry is not $(field Version)"
+    findings=$(lintian --pedantic -I -E "$deb" 2>/dev/null) || fail "$arch: lintian failed: $findings"
+    [ -z "$findings" ] || fail "$arch: lintian: $findings"
+    # Control-flow protection is x86's only, and cannot show on Debian 12 (README).
+    hardening-check --nocfprotection "$work/deb/usr/bin/quorvane" >"$work/hardening" ||
+        { cat "$work/hardening"; fail "$arch: hardening-check"; }
+    echo "$(basename "$deb"): Depends: $(field Depends); lintian clean; hardened"
+done
 
-if [ "$(id -u)" -eq 0 ]; then
-    dpkg -i "$deb" >/dev/null
-    [ "$(command -v quorvane)" = /usr/bin/quorvane ] || fail "quorvane not on PATH"
-    check_runs quorvane
-    [ "$(man -w quorvane)" = /usr/share/man/man1/quorvane.1.gz ] || fail "man -w quorvane"
-    dpkg -r quorvane >/dev/null
-    [ ! -e /usr/bin/quorvane ] || fail "dpkg -r left /usr/bin/quorvane"
-    echo "installed, ran from PATH, removed"
-else
-    echo "not root: the .deb was checked but not installed"
+if [ -f "$work/first/quorvane_1.0_$host.deb" ]; then
+    if [ "$(id -u)" -eq 0 ]; then
+        dpkg -i "$work/first/quorvane_1.0_$host.deb" >/dev/null
+        [ "$(command -v quorvane)" = /usr/bin/quorvane ] || fail "quorvane not on PATH"
+        check_runs quorvane
+        [ "$(man -w quorvane)" = /usr/share/man/man1/quorvane.1.gz ] || fail "man -w quorvane"
+        dpkg -r quorvane >/dev/null
+        [ ! -e /usr/bin/quorvane ] || fail "dpkg -r left /usr/bin/quorvane"
+        echo "quorvane_1.0_$host.deb: installed, ran from PATH, removed"
+    else
+        echo "not root: the .deb was checked but not installed"
+    fi
 fi
 
-echo "== Windows zip"
-rm -f "$windows"/quorvane-*.zip
-package "$windows" ZIP
-zip=$(ls "$windows"/quorvane-*-win32.zip)
-listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
-[ "$listed" = "LICENSE README.md quorvane.exe " ] || fail "zip holds: $listed"
-(cd "$work" && cmake -E tar xf "$zip")
-cmp -s "$work/LICENSE" LICENSE || fail "the zip's LICENSE is not the project's"
-scripts/check-imports.sh "$work/quorvane.exe"
-scripts/check-resources.sh "$work/quorvane.exe"
-check_runs wine "$work/quorvane.exe"
-echo "$(basename "$zip"): $listed"
+zip="$work/first/quorvane-1.0-win32.zip"
+if [ -f "$zip" ]; then
+    listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
+    [ "$listed" = "LICENSE README.md quorvane.exe " ] || fail "zip holds: $listed"
+    mkdir "$work/zip"
+    (cd "$work/zip" && cmake -E tar xf "$zip")
+    cmp -s "$work/zip/LICENSE" LICENSE || fail "the zip's LICENSE is not the project's"
+    scripts/check-imports.sh "$work/zip/quorvane.exe"
+    scripts/check-resources.sh "$work/zip/quorvane.exe"
+    check_runs wine "$work/zip/quorvane.exe"
+    echo "$(basename "$zip"): $listed"
+fi
 
 echo "== The same packages again, from other build folders at another moment"
 sleep 2
-cmake -S . -B "$work/linux-again" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >/dev/null
-cmake --build "$work/linux-again" -j "$(nproc)" >/dev/null
-package "$work/linux-again" DEB
-cmp "$deb" "$work/linux-again/$(basename "$deb")" || fail "the .deb differs when built again"
-cmake -S . -B "$work/windows-again" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-    -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$work/windows-again" -j "$(nproc)" >/dev/null
-package "$work/windows-again" ZIP
-cmp "$zip" "$work/windows-again/$(basename "$zip")" || fail "the zip differs when built again"
-echo "$(basename "$deb") and $(basename "$zip"): the same bytes"
+scripts/make-packages.sh --out "$work/second" --builds "$work/builds-second" "$@" >/dev/null
+for package in "$work"/first/*; do
+    cmp "$package" "$work/second/${package##*/}" || fail "${package##*/} differs when made again"
+done
+echo "$(ls "$work/first" | wc -l) packages: the same bytes"
+
+echo "== Without git: from two copies of the tree, at two moments"
+# A tree without .git stands for a machine without git and for a clone git
+# refuses ("dubious ownership"): the changelog's last entry gives the time.
+changelog_time=$(date -d "$(sed -n 's/^ -- .*>  //p' doc/changelog | head -1)" +%s)
+for copy in nogit-1 nogit-2; do
+    mkdir "$work/$copy"
+    git ls-files -z | xargs -0 tar -cf - | tar -xf - -C "$work/$copy"
+    (unset SOURCE_DATE_EPOCH; "$work/$copy/scripts/make-packages.sh" --out "$work/$copy-out" \
+        --builds "$work/$copy-builds" native win32 >/dev/null)
+    sleep 2
+done
+for package in "$work"/nogit-1-out/*; do
+    cmp "$package" "$work/nogit-2-out/${package##*/}" || fail "${package##*/} differs without git"
+done
+deb=$(ls "$work"/nogit-1-out/quorvane_*.deb)
+stamp=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk 'NR == 1 {print $4 " " $5}')
+[ "$(TZ=UTC date -d "$stamp" +%s)" = "$changelog_time" ] ||
+    fail "without git, the .deb's members are dated $stamp, not the changelog's"
+# And where git refuses the checkout (another user's clone): the same time.
+cat >"$work/epoch.cmake" <<'EOF'
+include(${SOURCE_DIR}/cmake/source-date-epoch.cmake)
+quorvane_source_date_epoch(${SOURCE_DIR} time)
+message(STATUS "${time}")
+EOF
+if [ "$(id -u)" -eq 0 ]; then
+    clone="$work/refused"
+    git clone -q . "$clone"
+    chown -R nobody "$clone"
+    ! git -C "$clone" log -1 >/dev/null 2>&1 || fail "git does not refuse another user's clone"
+    refused=$(unset SOURCE_DATE_EPOCH; cmake -DSOURCE_DIR="$clone" -P "$work/epoch.cmake")
+    [ "${refused#-- }" = "$changelog_time" ] || fail "a clone git refuses gives the time '$refused'"
+fi
+echo "without git and where git refuses: the changelog's time, the same bytes"

@@ -17,10 +17,12 @@ need_packages() {
         echo "missing Debian packages: ${missing[*]} (install them as root: apt-get install ${missing[*]})" >&2
         exit 1
     fi
+    # Another architecture's package (multiarch): that architecture first.
     for package in "${missing[@]}"; do
         case "$package" in
-        *:i386)
-            dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386 ;;
+        *:*)
+            arch=${package##*:}
+            dpkg --print-foreign-architectures | grep -qx "$arch" || dpkg --add-architecture "$arch" ;;
         esac
     done
     echo "installing: ${missing[*]}"

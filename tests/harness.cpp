@@ -387,12 +387,19 @@ bool parseOptions(int argc, char** argv)
             gOptions.wine = true;
         else if (arg == "--sanitized")
             gOptions.sanitized = true;
+        else if (arg == "--reference-tool" && i + 1 < argc)
+            gOptions.referenceTool = fs::absolute(argv[++i]);
+        else if (arg == "--statx-only")
+            gOptions.statxOnly = true;
+        else if (arg == "--other-byte-order")
+            gOptions.otherByteOrder = true;
         else
             known = false;
     }
     if (!known || gOptions.tool.empty()) {
         std::fprintf(stderr,
-                     "usage: %s --tool PATH [--failing-query PATH] [--sanitized] [--wine [--linux-tool PATH]]\n",
+                     "usage: %s --tool PATH [--failing-query PATH] [--sanitized] [--reference-tool PATH]\n"
+                     "       [--statx-only] [--other-byte-order] [--wine [--linux-tool PATH]]\n",
                      argv[0]);
         return false;
     }

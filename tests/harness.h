@@ -18,6 +18,13 @@ struct Options {
     std::string linuxTool; // with --wine: the Linux build, to compare with
     bool wine = false;
     bool sanitized = false; // the tool is built with AddressSanitizer
+    std::string referenceTool; // another build whose reports the tool's must equal
+    // The tool's C library reads a file's status with statx alone (a 32-bit
+    // target with 64-bit time): refused, nothing older is there to ask.
+    bool statxOnly = false;
+    // The tool runs (under qemu-user) on a CPU whose byte order is not this
+    // machine's: a FUSE driver here hands out values in this machine's order.
+    bool otherByteOrder = false;
 };
 extern Options gOptions;
 

@@ -1,10 +1,16 @@
 // The whole report, run as a user runs it: the built binary, real files with
 // times set to the nanosecond, fixed zones that are not UTC.
 //
-//   report_test --tool PATH [--failing-query PATH] [--sanitized] [--wine [--linux-tool PATH]]
+//   report_test --tool PATH [--failing-query PATH] [--sanitized]
+//       [--reference-tool PATH] [--statx-only] [--other-byte-order]
+//       [--wine [--linux-tool PATH]]
 //
 // With --wine, PATH is quorvane.exe and runs under Wine, and --linux-tool
-// names the Linux build to compare it with. The expectations
+// names the Linux build to compare it with. A build for another architecture
+// runs under qemu-user through a wrapper, with --reference-tool naming this
+// machine's build to compare it with, --statx-only where its C library
+// has no status call but statx, and --other-byte-order where its CPU's byte
+// order is not this machine's. The expectations
 // differ only where the platform does, and each difference is named where it
 // is made (see `Platform`).
 
@@ -355,6 +361,8 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "the Linux build's status calls";
+    if (gOptions.statxOnly)
+        GTEST_SKIP() << "on a 32-bit target with 64-bit time the C library's fstat is statx";
     Folder folder;
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x21, stored);
@@ -666,6 +674,76 @@ TEST(Differential, WindowsBuildMatchesTheLinuxBuild)
     }
 }
 
+// A build for another architecture prints the reference build's bytes: times
+// across the whole range and just past 2038 and 1901, a file of more than
+// 2 GiB, stored creation times after 2038 and at 1601, zones with local mean
+// time and odd offsets.
+TEST(Differential, ArchitectureMatchesTheReference)
+{
+    if (gOptions.referenceTool.empty())
+        GTEST_SKIP() << "needs --reference-tool";
+    if (!isTmpfs("/dev/shm"))
+        GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
+    Folder folder("/dev/shm");
+    const Instant times[] = {
+        utc(1500, 1, 1, 0, 0, 0),                  // before the range
+        utc(1601, 1, 1, 0, 0, 0),                  // its first instant
+        utc(1601, 1, 1, 0, 0, 0, 100),             // its first tick
+        utc(1850, 6, 1, 12, 0, 0),                 // local mean time in most zones
+        utc(1901, 12, 13, 20, 45, 51),             // a second before 32-bit time_t
+        utc(1901, 12, 13, 20, 45, 52),             // its first second
+        utc(1969, 12, 31, 23, 59, 59, 500000000),  // a fraction before 1970
+        utc(2038, 1, 19, 3, 14, 7, 999999999),     // 32-bit time_t's last second
+        utc(2038, 1, 19, 3, 14, 8),                // and just past it
+        utc(2100, 2, 28, 23, 59, 59, 123456789),
+        utc(2446, 5, 10, 22, 38, 55, 999999999),   // ext4's latest
+        utc(9999, 12, 31, 23, 59, 59),
+        utc(30828, 9, 14, 2, 48, 5, 477580700),    // the last tick
+        utc(30828, 9, 14, 2, 48, 5, 477580800),    // past it
+        utc(40000, 1, 1, 0, 0, 0),
+    };
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < std::size(times); ++i) {
+        const std::string file = folder.file("time" + std::to_string(i));
+        setTimes(file, times[i], times[(i + 5) % std::size(times)]);
+        files.push_back(file);
+    }
+    const std::string large = folder.file("larger-than-2-GiB");
+    ASSERT_EQ(truncate(large.c_str(), off_t{3} << 30), 0) << std::strerror(errno);
+    files.push_back(large);
+    const std::pair<const char*, std::uint64_t> stored[] = {
+        {"stored-2100", fileTimeTicks(utc(2100, 2, 28, 12, 0, 0, 500000000))},
+        {"stored-2038", fileTimeTicks(utc(2038, 1, 19, 3, 14, 8))},
+        {"stored-1601", 1},
+        {"stored-top-bit", ~std::uint64_t{0}},
+    };
+    for (const auto& [name, created] : stored) {
+        const std::string file = folder.file(name);
+        const std::string value = version5Value(0x11, 0x23, created);
+        ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0);
+        files.push_back(file);
+    }
+    int compared = 0;
+    for (const char* zone : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Kathmandu",
+                             "Australia/Lord_Howe", "Pacific/Kiritimati", "<-01>1"}) {
+        for (const std::string& file : files) {
+            Invocation run;
+            run.args = {file};
+            run.zone = zone;
+            Invocation reference = run;
+            reference.tool = gOptions.referenceTool;
+            const Result ours = runTool(run);
+            const Result theirs = runTool(reference);
+            EXPECT_EQ(ours.exitCode, 0);
+            EXPECT_EQ(ours.err, "");
+            EXPECT_EQ(ours.out, theirs.out) << file << " in " << zone;
+            EXPECT_EQ(linesOf(ours.out).size(), 9u) << file << " in " << zone;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 7 * 20);
+}
+
 // ---------------------------------------------------------------------------
 // What Windows clients of a file share stored in user.DOSATTRIB.
 
@@ -804,6 +882,10 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "Wine shows a file on an NTFS volume as it shows any Linux file";
+    if (gOptions.otherByteOrder)
+        GTEST_SKIP() << "ntfs-3g runs on this machine's CPU and hands out its byte order, which "
+                        "is not the tool's under qemu-user (the unit table reads values in the "
+                        "tool's own order)";
     NtfsVolume volume;
     if (!volume.skipReason().empty())
         GTEST_SKIP() << volume.skipReason();

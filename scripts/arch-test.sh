@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# The Linux build on Debian's other release architectures: cross-compiled with
+# Debian's cross compilers, its unit tests and the report table run under
+# qemu-user, and its reports compared byte for byte with this machine's:
+#   scripts/arch-test.sh NATIVE_BUILD [ARCH...]
+# ARCH: i386 armhf arm64 s390x ppc64el mips64el (default: all of them).
+# NATIVE_BUILD is this machine's test build: its report_test drives the
+# foreign tool, and its quorvane is the reference. The architectures build
+# and run in parallel; each one's output follows when all are done. Builds go
+# to build-arch/ARCH.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/packages.sh
+native=$(realpath "${1:?usage: arch-test.sh NATIVE_BUILD [ARCH...]}")
+shift
+all=(i386 armhf arm64 s390x ppc64el mips64el)
+[ $# -gt 0 ] || set -- "${all[@]}"
+
+triplet() {
+    case "$1" in
+    i386) echo i686-linux-gnu ;;
+    armhf) echo arm-linux-gnueabihf ;;
+    arm64) echo aarch64-linux-gnu ;;
+    s390x) echo s390x-linux-gnu ;;
+    ppc64el) echo powerpc64le-linux-gnu ;;
+    mips64el) echo mips64el-linux-gnuabi64 ;;
+    *) return 1 ;;
+    esac
+}
+qemu() {
+    case "$1" in
+    i386) echo qemu-i386 ;;
+    armhf) echo qemu-arm ;;
+    arm64) echo qemu-aarch64 ;;
+    s390x) echo qemu-s390x ;;
+    ppc64el) echo qemu-ppc64le ;;
+    mips64el) echo qemu-mips64el ;;
+    esac
+}
+compilers=()
+for arch in "$@"; do
+    t=$(triplet "$arch") || { echo "arch-test: unknown architecture '$arch' (one of ${all[*]})" >&2; exit 2; }
+    compilers+=("g++-$t")
+done
+need_packages qemu-user libgtest-dev strace ntfs-3g "${compilers[@]}"
+[ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
+    { echo "arch-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
+
+# One architecture: build, unit tests under qemu, the report table.
+one() {
+    local arch=$1 t dir
+    t=$(triplet "$arch")
+    dir=$PWD/build-arch/$arch
+    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch" \
+        -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --build "$dir" -j "$(nproc)" >/dev/null
+    file -b "$dir/quorvane"
+    (cd "$dir" && ctest --output-on-failure | tail -3)
+    # The foreign programs, as the table starts them.
+    for program in quorvane tests/quorvane_failing_query; do
+        printf '#!/bin/sh\nexec %s -L /usr/%s %q "$@"\n' "$(qemu "$arch")" "$t" "$dir/$program" \
+            >"$dir/run-${program##*/}"
+        chmod 755 "$dir/run-${program##*/}"
+    done
+    local options=()
+    # On these the C library reads a file's status with statx alone (32-bit
+    # targets with 64-bit time; mips64el's loader too).
+    case "$arch" in i386 | armhf | mips64el) options+=(--statx-only) ;; esac
+    # s390x is big-endian: ntfs-3g, running on this machine, is not.
+    case "$arch" in s390x) options+=(--other-byte-order) ;; esac
+    "$native/tests/report_test" --tool "$dir/run-quorvane" \
+        --failing-query "$dir/run-quorvane_failing_query" --reference-tool "$native/quorvane" \
+        "${options[@]}" --gtest_brief=1
+}
+
+mkdir -p build-arch
+start=$SECONDS
+pids=()
+for arch in "$@"; do
+    one "$arch" >"build-arch/$arch.log" 2>&1 &
+    pids+=($!)
+done
+failed=()
+for i in "${!pids[@]}"; do
+    arch=${*:i+1:1}
+    if wait "${pids[$i]}"; then status=passed; else status=FAILED; failed+=("$arch"); fi
+    echo "-- $arch: $status"
+    sed 's/^/   /' "build-arch/$arch.log"
+done
+echo "arch-test: $# architectures in $((SECONDS - start)) s${failed[*]:+; failed: ${failed[*]}}"
+[ ${#failed[@]} -eq 0 ]

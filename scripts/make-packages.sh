@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Makes the packages:
+#   quorvane_1.0_ARCH.deb   for this machine's architecture and for Debian's
+#                           other release architectures (cross-compiled);
+#   quorvane-1.0-win32.zip  the Windows build, with the README and the licence.
+#
+#   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
+#   scripts/make-packages.sh --fetch [TARGET...]
+#
+# TARGET: native (this machine's architecture), i386, armhf, arm64, s390x,
+# ppc64el, mips64el or win32; all of them by default. The packages go to DIR
+# (default: dist), each target's build to its own folder under --builds
+# (default: build-packages). It installs what it needs (the compilers, and
+# dpkg-dev and file, which CPack's .deb generator runs) and fetches each
+# other architecture's C library package, whose symbols name the dependency.
+# Packages made from the same commit are the same bytes (SOURCE_DATE_EPOCH:
+# cmake/source-date-epoch.cmake). --fetch only fetches those C library
+# packages (into build-packages/libc6), so that later runs need no package
+# manager.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/packages.sh
+out=dist
+builds=build-packages
+fetch_only=
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --fetch) fetch_only=1; shift ;;
+    --out) out=${2:?--out DIR}; shift 2 ;;
+    --builds) builds=${2:?--builds DIR}; shift 2 ;;
+    -*) echo "make-packages: unknown option $1" >&2; exit 2 ;;
+    *) break ;;
+    esac
+done
+host=$(dpkg --print-architecture)
+cross=(i386 armhf arm64 s390x ppc64el mips64el)
+[ $# -gt 0 ] || set -- native "${cross[@]}" win32
+
+packages=(cmake make dpkg-dev file)
+for target in "$@"; do
+    case "$target" in
+    native | "$host") packages+=(g++) ;;
+    win32) packages+=(g++-mingw-w64-i686) ;;
+    i386) packages+=(g++-i686-linux-gnu) ;;
+    armhf) packages+=(g++-arm-linux-gnueabihf) ;;
+    arm64) packages+=(g++-aarch64-linux-gnu) ;;
+    s390x) packages+=(g++-s390x-linux-gnu) ;;
+    ppc64el) packages+=(g++-powerpc64le-linux-gnu) ;;
+    mips64el) packages+=(g++-mips64el-linux-gnuabi64) ;;
+    *) echo "make-packages: unknown target '$target' (native ${cross[*]} win32)" >&2; exit 2 ;;
+    esac
+done
+need_packages "${packages[@]}"
+mkdir -p "$out" "$builds" build-packages/libc6
+out=$(realpath "$out")
+builds=$(realpath "$builds")
+
+# Another architecture's libc6, unpacked: its symbols file names the package's
+# dependency. Fetched, not installed: the versions multiarch would need to
+# match are not there for every architecture.
+libc6() {
+    local arch=$1 dir="$PWD/build-packages/libc6/$1"
+    if [ ! -f "$dir/DEBIAN/symbols" ]; then
+        if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+            dpkg --add-architecture "$arch"
+            apt-get update -qq
+        fi
+        rm -rf "$dir" "$dir.fetch"
+        mkdir -p "$dir.fetch"
+        (cd "$dir.fetch" && apt-get download -qq "libc6:$arch" 2>/dev/null) ||
+            { apt-get update -qq && (cd "$dir.fetch" && apt-get download -qq "libc6:$arch" 2>/dev/null); }
+        dpkg-deb -R "$dir.fetch"/libc6_*.deb "$dir"
+        rm -rf "$dir.fetch"
+    fi
+    echo "$dir"
+}
+
+# One target: configure, build and package it.
+make_one() {
+    local target=$1 dir="$builds/$1" options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+    case "$target" in
+    native | "$host") ;;
+    win32) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) ;;
+    *) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$target"
+        -DQUORVANE_TARGET_LIBC6="$(libc6 "$target")") ;;
+    esac
+    cmake -S . -B "$dir" "${options[@]}" >/dev/null
+    cmake --build "$dir" -j "$(nproc)" >/dev/null
+    rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-*.zip
+    if [ "$target" = win32 ]; then
+        (cd "$dir" && cpack -G ZIP >/dev/null)
+        cp "$dir"/quorvane-*.zip "$out"/
+    else
+        (cd "$dir" && cpack -G DEB >/dev/null)
+        cp "$dir"/quorvane_*.deb "$out"/
+    fi
+}
+
+# The other architectures' C libraries first, one at a time (apt), then the
+# targets in parallel.
+for target in "$@"; do
+    case "$target" in native | "$host" | win32) ;; *) libc6 "$target" >/dev/null ;; esac
+done
+[ -z "$fetch_only" ] || exit 0
+pids=()
+for target in "$@"; do
+    make_one "$target" >"$builds/$target.log" 2>&1 &
+    pids+=($!)
+done
+failed=()
+for i in "${!pids[@]}"; do
+    wait "${pids[$i]}" || { failed+=("${*:i+1:1}"); cat "$builds/${*:i+1:1}.log" >&2; }
+done
+[ ${#failed[@]} -eq 0 ] || { echo "make-packages: failed: ${failed[*]}" >&2; exit 1; }
+(cd "$out" && ls quorvane_*.deb quorvane-*.zip 2>/dev/null | sed "s|^|$out/|")
