@@ -61,10 +61,6 @@ builds=$(realpath "$builds")
 libc6() {
     local arch=$1 dir="$PWD/build-packages/libc6/$1"
     if [ ! -f "$dir/DEBIAN/symbols" ]; then
-        if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
-            dpkg --add-architecture "$arch"
-            apt-get update -qq
-        fi
         rm -rf "$dir" "$dir.fetch"
         mkdir -p "$dir.fetch"
         (cd "$dir.fetch" && apt-get download -qq "libc6:$arch" 2>/dev/null) ||
@@ -98,8 +94,20 @@ make_one() {
 
 # The other architectures' C libraries first, one at a time (apt), then the
 # targets in parallel.
+foreign=()
 for target in "$@"; do
-    case "$target" in native | "$host" | win32) ;; *) libc6 "$target" >/dev/null ;; esac
+    case "$target" in native | "$host" | win32) ;; *) foreign+=("$target") ;; esac
+done
+added=
+for arch in "${foreign[@]}"; do
+    [ -f "build-packages/libc6/$arch/DEBIAN/symbols" ] && continue
+    dpkg --print-foreign-architectures | grep -qx "$arch" && continue
+    dpkg --add-architecture "$arch"
+    added=1
+done
+[ -z "$added" ] || apt-get update -qq
+for arch in "${foreign[@]}"; do
+    libc6 "$arch" >/dev/null
 done
 [ -z "$fetch_only" ] || exit 0
 pids=()

@@ -93,13 +93,15 @@ for deb in "${debs[@]}"; do
         fail "$arch: the copyright file's licence is not LICENSE"
     zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
         grep -q "^quorvane ($(field Version)) " || fail "$arch: the changelog's last entry is not $(field Version)"
-    findings=$(lintian --pedantic -I -E "$deb" 2>/dev/null) || fail "$arch: lintian failed: $findings"
-    [ -z "$findings" ] || fail "$arch: lintian: $findings"
     # Control-flow protection is x86's only, and cannot show on Debian 12 (README).
-    hardening-check --nocfprotection "$work/deb/usr/bin/quorvane" >"$work/hardening" ||
+    hardening-check --nocfprotection "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
-    echo "$(basename "$deb"): Depends: $(field Depends); lintian clean; hardened"
+    echo "$(basename "$deb"): Depends: $(field Depends); hardened"
 done
+# One lintian run for them all: it takes its time to start.
+findings=$(lintian --pedantic -I -E "${debs[@]}" 2>/dev/null) || fail "lintian failed: $findings"
+[ -z "$findings" ] || fail "lintian: $findings"
+echo "lintian --pedantic -I -E: clean on ${#debs[@]} packages"
 
 if [ -f "$work/first/quorvane_1.0_$host.deb" ]; then
     if [ "$(id -u)" -eq 0 ]; then
