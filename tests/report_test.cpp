@@ -342,8 +342,11 @@ TEST(Open, WithoutProcTheReportIsTheSame)
         Invocation withProc;
         withProc.args = {file};
         Invocation withoutProc = withProc;
-        withoutProc.wrapper = {"unshare", "--mount", "--propagation", "private", "sh", "-c",
-                               "mount -t tmpfs none /proc && exec \"$0\" \"$@\""};
+        // /proc is made private before it is covered, so that nothing reaches
+        // the machine's own; where / is no mount point (a chroot) it cannot be.
+        withoutProc.wrapper = {"unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
+                               "mount --make-private /proc && mount -t tmpfs none /proc && "
+                               "exec \"$0\" \"$@\""};
         const Lines expected = reportOf(withProc);
         ASSERT_EQ(expected.size(), 9u) << file;
         EXPECT_EQ(reportOf(withoutProc), expected) << file;
