@@ -224,6 +224,7 @@ TEST(SystemTimeToTzSpecificLocalTime, LocalTimeMustBeInTheFileTimeRange)
     const std::string saved = previous != nullptr ? previous : "";
     for (const Case& c : cases) {
         setenv("TZ", c.zone, 1);
+        tzset(); // the C library reads a changed TZ then
         SYSTEMTIME local{};
         const std::string what = std::string(c.zone) + " " + std::to_string(c.utc.wYear) + "-" +
                                  std::to_string(c.utc.wDay) + " " + std::to_string(c.utc.wHour) +
@@ -239,6 +240,7 @@ TEST(SystemTimeToTzSpecificLocalTime, LocalTimeMustBeInTheFileTimeRange)
         setenv("TZ", saved.c_str(), 1);
     else
         unsetenv("TZ");
+    tzset();
 }
 
 struct AttributeCase {

@@ -75,7 +75,7 @@ BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SY
         sys_days{date} + hours{utc->wHour} + minutes{utc->wMinute} + seconds{utc->wSecond};
     const std::time_t unixTime = instant.time_since_epoch().count();
 
-    tzset();
+    // localtime_r reads the zone (TZ, else /etc/localtime) at its first call.
     std::tm fields{};
     if (localtime_r(&unixTime, &fields) == nullptr || !inFileTimeRange(fields, utc->wMilliseconds))
         return FALSE;
