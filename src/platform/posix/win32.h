@@ -96,9 +96,9 @@ BOOL FileTimeToSystemTime(const FILETIME* time, SYSTEMTIME* utc);
 
 // Local calendar fields of UTC fields in the active zone (the C library's:
 // TZ when set, else /etc/localtime, as it read them at the first conversion
-// or the last tzset), with that zone's rule for the converted date. Only a null zone record (the active zone) is supported. FALSE for a
-// zone record, fields that are not a valid date and time, a failed
-// conversion, or a local time outside what a FILETIME holds
-// (1601-01-01 00:00:00.000 .. 30828-09-14 02:48:05.477), as on Windows.
+// or the last tzset), with that zone's rule for the converted date. Only a null zone record (the
+// active zone) is supported. FALSE for a zone record, fields that are not a valid date and time, a
+// failed conversion, or a local time outside what a FILETIME holds (1601-01-01 00:00:00.000 ..
+// 30828-09-14 02:48:05.477), as on Windows.
 BOOL SystemTimeToTzSpecificLocalTime(const TIME_ZONE_INFORMATION* zone, const SYSTEMTIME* utc,
                                      SYSTEMTIME* local);
