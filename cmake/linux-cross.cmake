@@ -4,31 +4,26 @@
 #       -DQUORVANE_ARCH=arm64
 # QUORVANE_ARCH is the Debian architecture name; it also names the package.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVANE_ARCH)
-if(QUORVANE_ARCH STREQUAL "i386")
-  set(triplet i686-linux-gnu)
-  set(CMAKE_SYSTEM_PROCESSOR i686)
-  set(qemu qemu-i386)
-elseif(QUORVANE_ARCH STREQUAL "armhf")
-  set(triplet arm-linux-gnueabihf)
-  set(CMAKE_SYSTEM_PROCESSOR arm)
-  set(qemu qemu-arm)
-elseif(QUORVANE_ARCH STREQUAL "arm64")
-  set(triplet aarch64-linux-gnu)
-  set(CMAKE_SYSTEM_PROCESSOR aarch64)
-  set(qemu qemu-aarch64)
-elseif(QUORVANE_ARCH STREQUAL "s390x")
-  set(triplet s390x-linux-gnu)
-  set(CMAKE_SYSTEM_PROCESSOR s390x)
-  set(qemu qemu-s390x)
-elseif(QUORVANE_ARCH STREQUAL "ppc64el")
-  set(triplet powerpc64le-linux-gnu)
-  set(CMAKE_SYSTEM_PROCESSOR ppc64le)
-  set(qemu qemu-ppc64le)
-elseif(QUORVANE_ARCH STREQUAL "mips64el")
-  set(triplet mips64el-linux-gnuabi64)
-  set(CMAKE_SYSTEM_PROCESSOR mips64)
-  set(qemu qemu-mips64el)
-else()
+# Debian architecture, GNU triplet, CMAKE_SYSTEM_PROCESSOR, qemu-user program
+# (the same table as scripts/cross.sh).
+set(targets
+  "i386 i686-linux-gnu i686 qemu-i386"
+  "armhf arm-linux-gnueabihf arm qemu-arm"
+  "arm64 aarch64-linux-gnu aarch64 qemu-aarch64"
+  "s390x s390x-linux-gnu s390x qemu-s390x"
+  "ppc64el powerpc64le-linux-gnu ppc64le qemu-ppc64le"
+  "mips64el mips64el-linux-gnuabi64 mips64 qemu-mips64el")
+set(triplet "")
+foreach(target IN LISTS targets)
+  string(REPLACE " " ";" fields "${target}")
+  list(GET fields 0 arch)
+  if(arch STREQUAL "${QUORVANE_ARCH}")
+    list(GET fields 1 triplet)
+    list(GET fields 2 CMAKE_SYSTEM_PROCESSOR)
+    list(GET fields 3 qemu)
+  endif()
+endforeach()
+if(NOT triplet)
   message(FATAL_ERROR "QUORVANE_ARCH: one of i386 armhf arm64 s390x ppc64el mips64el, not '${QUORVANE_ARCH}'")
 endif()
 set(CMAKE_SYSTEM_NAME Linux)

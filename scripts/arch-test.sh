@@ -13,34 +13,12 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
 native=$(realpath "${1:?usage: arch-test.sh NATIVE_BUILD [ARCH...]}")
 shift
-all=(i386 armhf arm64 s390x ppc64el mips64el)
-[ $# -gt 0 ] || set -- "${all[@]}"
-
-triplet() {
-    case "$1" in
-    i386) echo i686-linux-gnu ;;
-    armhf) echo arm-linux-gnueabihf ;;
-    arm64) echo aarch64-linux-gnu ;;
-    s390x) echo s390x-linux-gnu ;;
-    ppc64el) echo powerpc64le-linux-gnu ;;
-    mips64el) echo mips64el-linux-gnuabi64 ;;
-    *) return 1 ;;
-    esac
-}
-qemu() {
-    case "$1" in
-    i386) echo qemu-i386 ;;
-    armhf) echo qemu-arm ;;
-    arm64) echo qemu-aarch64 ;;
-    s390x) echo qemu-s390x ;;
-    ppc64el) echo qemu-ppc64le ;;
-    mips64el) echo qemu-mips64el ;;
-    esac
-}
+. scripts/cross.sh
+[ $# -gt 0 ] || set -- "${cross_architectures[@]}"
 compilers=()
 for arch in "$@"; do
-    t=$(triplet "$arch") || { echo "arch-test: unknown architecture '$arch' (one of ${all[*]})" >&2; exit 2; }
-    compilers+=("g++-$t")
+    compilers+=("$(cross_compilers "$arch")") ||
+        { echo "arch-test: unknown architecture '$arch' (one of ${cross_architectures[*]})" >&2; exit 2; }
 done
 need_packages qemu-user libgtest-dev strace ntfs-3g "${compilers[@]}"
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
@@ -48,8 +26,8 @@ need_packages qemu-user libgtest-dev strace ntfs-3g "${compilers[@]}"
 
 # One architecture: build, unit tests under qemu, the report table.
 one() {
-    local arch=$1 t dir
-    t=$(triplet "$arch")
+    local arch=$1 triplet qemu dir
+    read -r triplet qemu < <(cross_target "$arch")
     dir=$PWD/build-arch/$arch
     cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch" \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -58,7 +36,7 @@ one() {
     (cd "$dir" && ctest --output-on-failure | tail -3)
     # The foreign programs, as the table starts them.
     for program in quorvane tests/quorvane_failing_query; do
-        printf '#!/bin/sh\nexec %s -L /usr/%s %q "$@"\n' "$(qemu "$arch")" "$t" "$dir/$program" \
+        printf '#!/bin/sh\nexec %s -L /usr/%s %q "$@"\n' "$qemu" "$triplet" "$dir/$program" \
             >"$dir/run-${program##*/}"
         chmod 755 "$dir/run-${program##*/}"
     done
@@ -75,17 +53,11 @@ one() {
 
 mkdir -p build-arch
 start=$SECONDS
-pids=()
+in_parallel build-arch one "$@"
 for arch in "$@"; do
-    one "$arch" >"build-arch/$arch.log" 2>&1 &
-    pids+=($!)
-done
-failed=()
-for i in "${!pids[@]}"; do
-    arch=${*:i+1:1}
-    if wait "${pids[$i]}"; then status=passed; else status=FAILED; failed+=("$arch"); fi
+    [[ " ${parallel_failed[*]} " == *" $arch "* ]] && status=FAILED || status=passed
     echo "-- $arch: $status"
     sed 's/^/   /' "build-arch/$arch.log"
 done
-echo "arch-test: $# architectures in $((SECONDS - start)) s${failed[*]:+; failed: ${failed[*]}}"
-[ ${#failed[@]} -eq 0 ]
+echo "arch-test: $# architectures in $((SECONDS - start)) s${parallel_failed[*]:+; failed: ${parallel_failed[*]}}"
+[ ${#parallel_failed[@]} -eq 0 ]

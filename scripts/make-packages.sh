@@ -20,6 +20,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
+. scripts/cross.sh
 out=dist
 builds=build-packages
 fetch_only=
@@ -33,21 +34,17 @@ while [ $# -gt 0 ]; do
     esac
 done
 host=$(dpkg --print-architecture)
-cross=(i386 armhf arm64 s390x ppc64el mips64el)
-[ $# -gt 0 ] || set -- native "${cross[@]}" win32
+[ $# -gt 0 ] || set -- native "${cross_architectures[@]}" win32
 
 packages=(cmake make dpkg-dev file)
 for target in "$@"; do
     case "$target" in
     native | "$host") packages+=(g++) ;;
     win32) packages+=(g++-mingw-w64-i686) ;;
-    i386) packages+=(g++-i686-linux-gnu) ;;
-    armhf) packages+=(g++-arm-linux-gnueabihf) ;;
-    arm64) packages+=(g++-aarch64-linux-gnu) ;;
-    s390x) packages+=(g++-s390x-linux-gnu) ;;
-    ppc64el) packages+=(g++-powerpc64le-linux-gnu) ;;
-    mips64el) packages+=(g++-mips64el-linux-gnuabi64) ;;
-    *) echo "make-packages: unknown target '$target' (native ${cross[*]} win32)" >&2; exit 2 ;;
+    *) packages+=("$(cross_compilers "$target")") || {
+        echo "make-packages: unknown target '$target' (native ${cross_architectures[*]} win32)" >&2
+        exit 2
+    } ;;
     esac
 done
 need_packages "${packages[@]}"
@@ -110,14 +107,9 @@ for arch in "${foreign[@]}"; do
     libc6 "$arch" >/dev/null
 done
 [ -z "$fetch_only" ] || exit 0
-pids=()
-for target in "$@"; do
-    make_one "$target" >"$builds/$target.log" 2>&1 &
-    pids+=($!)
+in_parallel "$builds" make_one "$@"
+for target in "${parallel_failed[@]}"; do
+    cat "$builds/$target.log" >&2
 done
-failed=()
-for i in "${!pids[@]}"; do
-    wait "${pids[$i]}" || { failed+=("${*:i+1:1}"); cat "$builds/${*:i+1:1}.log" >&2; }
-done
-[ ${#failed[@]} -eq 0 ] || { echo "make-packages: failed: ${failed[*]}" >&2; exit 1; }
+[ ${#parallel_failed[@]} -eq 0 ] || { echo "make-packages: failed: ${parallel_failed[*]}" >&2; exit 1; }
 (cd "$out" && ls quorvane_*.deb quorvane-*.zip 2>/dev/null | sed "s|^|$out/|")

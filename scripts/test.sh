@@ -22,6 +22,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
+. scripts/cross.sh
 all=(windows linux sanitize fuzz media arch packages lint benchmark)
 [ $# -gt 0 ] || set -- "${all[@]}"
 declare -A wanted=()
@@ -45,11 +46,12 @@ want linux && packages+=(ntfs-3g strace)
 want sanitize && packages+=(ntfs-3g strace)
 want fuzz && packages+=(clang-14 libclang-rt-14-dev)
 want media && packages+=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2)
-want arch && packages+=(qemu-user strace ntfs-3g file g++-i686-linux-gnu g++-arm-linux-gnueabihf
-    g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu g++-mips64el-linux-gnuabi64)
-want packages && packages+=(dpkg-dev file lintian devscripts groff-base man-db g++-i686-linux-gnu
-    g++-arm-linux-gnueabihf g++-aarch64-linux-gnu g++-s390x-linux-gnu g++-powerpc64le-linux-gnu
-    g++-mips64el-linux-gnuabi64)
+if want arch || want packages; then
+    mapfile -t compilers < <(cross_compilers "${cross_architectures[@]}")
+    packages+=("${compilers[@]}")
+fi
+want arch && packages+=(qemu-user strace ntfs-3g file)
+want packages && packages+=(dpkg-dev file lintian devscripts groff-base man-db)
 want lint && packages+=(clang-format-14 clang-tidy-14)
 want benchmark && packages+=(valgrind coreutils)
 need_packages "${packages[@]}"

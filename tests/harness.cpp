@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -271,6 +272,12 @@ std::uint64_t fileTimeTicks(Instant t)
 {
     return static_cast<std::uint64_t>(t.seconds + 11644473600) * 10000000 +
            static_cast<std::uint64_t>(t.nanoseconds / 100);
+}
+
+void setDosAttrib(const std::string& path, const std::string& value)
+{
+    ASSERT_EQ(setxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0)
+        << path << ": " << std::strerror(errno);
 }
 
 std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64_t created)

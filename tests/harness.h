@@ -99,6 +99,9 @@ Instant utc(int year, int month, int day, int hour, int minute, int second, long
 void setTimes(const std::string& path, Instant modified, Instant accessed, int flags = 0);
 std::uint64_t fileTimeTicks(Instant t);
 
+// Stores `value` as the file's user.DOSATTRIB, as a file server would.
+void setDosAttrib(const std::string& path, const std::string& value);
+
 // A user.DOSATTRIB value in today's server form: empty text, version 5,
 // valid_flags, attrib, create_time.
 std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64_t created);

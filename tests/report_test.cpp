@@ -335,8 +335,7 @@ TEST(Open, WithoutProcTheReportIsTheSame)
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x27, stored);
     const std::string recorded = folder.file("recorded");
-    ASSERT_EQ(setxattr(recorded.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0)
-        << std::strerror(errno);
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(recorded, value));
     for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain")}) {
         setTimes(file, kWinterWrite, kSummerAccess);
         Invocation withProc;
@@ -370,8 +369,7 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x21, stored);
     const std::string recorded = folder.file("recorded");
-    ASSERT_EQ(setxattr(recorded.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0)
-        << std::strerror(errno);
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(recorded, value));
     struct Case {
         std::string file;
         const char* word;
@@ -723,7 +721,7 @@ TEST(Differential, ArchitectureMatchesTheReference)
     for (const auto& [name, created] : stored) {
         const std::string file = folder.file(name);
         const std::string value = version5Value(0x11, 0x23, created);
-        ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0);
+        ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, value));
         files.push_back(file);
     }
     int compared = 0;
@@ -781,8 +779,7 @@ TEST(StoredAttributes, WhatWindowsClientsSeeWins)
     for (const Case& c : cases) {
         const std::string file = folder.file(c.name);
         setTimes(file, kWinterWrite, kSummerAccess);
-        ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", c.value.data(), c.value.size(), 0), 0)
-            << std::strerror(errno);
+        ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, c.value));
         const std::string created = c.created != nullptr
                                         ? c.created
                                         : creationText(file, kWinterWriteText, "Europe/Berlin");
@@ -803,7 +800,7 @@ TEST(StoredAttributes, WineKeepsHiddenAndSystemOfThePlainForm)
         {"0x21", "32"}, {"0x2F", "38"}, {"0x4", "36"}, {"0x80", "32"}};
     for (const auto& [value, word] : cases) {
         const std::string file = folder.file(std::string("plain-") + value);
-        ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", value, std::strlen(value), 0), 0);
+        ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, value));
         const Lines lines = report({file});
         ASSERT_GE(lines.size(), 5u) << value;
         EXPECT_EQ(lines[4], std::string("Atributes:") + word) << value;
@@ -923,10 +920,7 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
         ASSERT_GE(fd, 0) << file;
         close(fd);
         if (!c.dosAttrib.empty()) {
-            ASSERT_EQ(setxattr(file.c_str(), "user.DOSATTRIB", c.dosAttrib.data(),
-                               c.dosAttrib.size(), 0),
-                      0)
-                << std::strerror(errno);
+            ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, c.dosAttrib));
         }
         setRecord(file, c.word, c.created);
         setTimes(file, kWinterWrite, kSummerAccess);

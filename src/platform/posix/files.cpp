@@ -6,7 +6,6 @@
 // has no such lock, so the layer remembers the name each handle was opened
 // for and answers such a query through the handle.
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>

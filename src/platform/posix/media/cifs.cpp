@@ -4,9 +4,6 @@
 // client shows, the server's. The server keeps its own stored record out of
 // the client's sight.
 
-#include <cstdint>
-
-#include "../attributes.h"
 #include "media.h"
 
 namespace {
@@ -18,13 +15,9 @@ constexpr char kShareAttributes[] = "user.cifs.dosattrib";
 bool shareAttributeWord(const OpenFile& file, mode_t /*mode*/, const RecordReader& read,
                         DWORD* word)
 {
-    std::uint32_t sent = 0;
-    if (!readExactly(read, file, kShareAttributes, &sent, sizeof sent))
-        return false;
-    *word = volumeAttributeWord(sent);
-    return true;
+    return readRecordedWord(read, file, kShareAttributes, word);
 }
 
 } // namespace
 
-const Medium kWindowsShare = {"cifs", shareAttributeWord, nullptr, false};
+const Medium kWindowsShare = {shareAttributeWord, nullptr, false};

@@ -27,4 +27,4 @@ bool fatAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& rea
 
 } // namespace
 
-const Medium kFatVolume = {"fat", fatAttributeWord, nullptr, false};
+const Medium kFatVolume = {fatAttributeWord, nullptr, false};

@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdint>
+
+#include "../attributes.h"
 #include "../open_file.h"
 #include "../win32.h"
 
 struct Medium {
-    const char* name;
     // The attribute word the medium records for the file, as Windows shows
     // it; false where it has none to give for this file, or it cannot be read.
     bool (*attributeWord)(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word);
@@ -32,3 +34,16 @@ extern const Medium kNtfs3Volume;
 extern const Medium kNtfs3gVolume;
 // cifs.cpp: Windows shares, through the kernel's SMB client.
 extern const Medium kWindowsShare;
+
+// A word a driver hands out as 4 bytes in the CPU's byte order (both NTFS
+// drivers, the SMB client), as Windows shows it (volumeAttributeWord); false
+// where it has none of that size.
+inline bool readRecordedWord(const RecordReader& read, const OpenFile& file, const char* name,
+                             DWORD* word)
+{
+    std::uint32_t recorded = 0;
+    if (!readExactly(read, file, name, &recorded, sizeof recorded))
+        return false;
+    *word = volumeAttributeWord(recorded);
+    return true;
+}

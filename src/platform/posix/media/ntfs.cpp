@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-#include "../attributes.h"
 #include "../file_time.h"
 #include "media.h"
 
@@ -17,11 +16,7 @@ constexpr char kNtfsCreationTime[] = "system.ntfs_crtime";
 
 bool ntfsAttributeWord(const OpenFile& file, mode_t /*mode*/, const RecordReader& read, DWORD* word)
 {
-    std::uint32_t recorded = 0;
-    if (!readExactly(read, file, kNtfsAttributes, &recorded, sizeof recorded))
-        return false;
-    *word = volumeAttributeWord(recorded);
-    return true;
+    return readRecordedWord(read, file, kNtfsAttributes, word);
 }
 
 // ntfs3: the birth time is the record's creation time, to 100 ns.
@@ -46,7 +41,7 @@ bool ntfs3gCreationTime(const OpenFile& file, const struct statx& /*status*/,
 
 } // namespace
 
-const Medium kNtfs3Volume = {"ntfs3", ntfsAttributeWord, birthTime, true};
+const Medium kNtfs3Volume = {ntfsAttributeWord, birthTime, true};
 // Any FUSE file system may answer these names for its files, as it answers
 // stat: the file's own file system speaks.
-const Medium kNtfs3gVolume = {"ntfs-3g", ntfsAttributeWord, ntfs3gCreationTime, true};
+const Medium kNtfs3gVolume = {ntfsAttributeWord, ntfs3gCreationTime, true};
