@@ -8,10 +8,12 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVANE_ARCH)
 # (the same table as scripts/cross.sh).
 set(targets
   "i386 i686-linux-gnu i686 qemu-i386"
+  "armel arm-linux-gnueabi arm qemu-arm"
   "armhf arm-linux-gnueabihf arm qemu-arm"
   "arm64 aarch64-linux-gnu aarch64 qemu-aarch64"
   "s390x s390x-linux-gnu s390x qemu-s390x"
   "ppc64el powerpc64le-linux-gnu ppc64le qemu-ppc64le"
+  "mipsel mipsel-linux-gnu mipsel qemu-mipsel"
   "mips64el mips64el-linux-gnuabi64 mips64 qemu-mips64el")
 set(triplet "")
 foreach(target IN LISTS targets)
@@ -24,7 +26,7 @@ foreach(target IN LISTS targets)
   endif()
 endforeach()
 if(NOT triplet)
-  message(FATAL_ERROR "QUORVANE_ARCH: one of i386 armhf arm64 s390x ppc64el mips64el, not '${QUORVANE_ARCH}'")
+  message(FATAL_ERROR "QUORVANE_ARCH: one of i386 armel armhf arm64 s390x ppc64el mipsel mips64el, not '${QUORVANE_ARCH}'")
 endif()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${triplet}-g++)

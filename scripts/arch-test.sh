@@ -3,7 +3,7 @@
 # Debian's cross compilers, its unit tests and the report table run under
 # qemu-user, and its reports compared byte for byte with this machine's:
 #   scripts/arch-test.sh NATIVE_BUILD [ARCH...]
-# ARCH: i386 armhf arm64 s390x ppc64el mips64el (default: all of them).
+# ARCH: i386 armel armhf arm64 s390x ppc64el mipsel mips64el (default: all of them).
 # NATIVE_BUILD is this machine's test build: its report_test drives the
 # foreign tool, and its quorvane is the reference. The architectures build
 # and run in parallel; each one's output follows when all are done. Builds go
@@ -34,20 +34,14 @@ one() {
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     file -b "$dir/quorvane"
     (cd "$dir" && ctest --output-on-failure | tail -3)
-    # The foreign programs, as the table starts them.
-    for program in quorvane tests/quorvane_failing_query; do
-        printf '#!/bin/sh\nexec %s -L /usr/%s %q "$@"\n' "$qemu" "$triplet" "$dir/$program" \
-            >"$dir/run-${program##*/}"
-        chmod 755 "$dir/run-${program##*/}"
-    done
     local options=()
     # On these the C library reads a file's status with statx alone (32-bit
     # targets with 64-bit time; mips64el's loader too).
-    case "$arch" in i386 | armhf | mips64el) options+=(--statx-only) ;; esac
+    case "$arch" in i386 | armel | armhf | mipsel | mips64el) options+=(--statx-only) ;; esac
     # s390x is big-endian: ntfs-3g, running on this machine, is not.
     case "$arch" in s390x) options+=(--other-byte-order) ;; esac
-    "$native/tests/report_test" --tool "$dir/run-quorvane" \
-        --failing-query "$dir/run-quorvane_failing_query" --reference-tool "$native/quorvane" \
+    "$native/tests/report_test" --tool "$dir/quorvane" --emulator "$qemu -L /usr/$triplet" \
+        --failing-query "$dir/tests/quorvane_failing_query" --reference-tool "$native/quorvane" \
         "${options[@]}" --gtest_brief=1
 }
 

@@ -2,17 +2,19 @@
 # way to run one job per item at once. Sourced by the scripts that build for
 # them (cmake/linux-cross.cmake keeps the same table for CMake).
 
-cross_architectures=(i386 armhf arm64 s390x ppc64el mips64el)
+cross_architectures=(i386 armel armhf arm64 s390x ppc64el mipsel mips64el)
 
 # The GNU triplet of a Debian architecture and the qemu-user program that
 # runs it, on one line; fails for an architecture that is not a cross target.
 cross_target() {
     case "$1" in
     i386) echo "i686-linux-gnu qemu-i386" ;;
+    armel) echo "arm-linux-gnueabi qemu-arm" ;;
     armhf) echo "arm-linux-gnueabihf qemu-arm" ;;
     arm64) echo "aarch64-linux-gnu qemu-aarch64" ;;
     s390x) echo "s390x-linux-gnu qemu-s390x" ;;
     ppc64el) echo "powerpc64le-linux-gnu qemu-ppc64le" ;;
+    mipsel) echo "mipsel-linux-gnu qemu-mipsel" ;;
     mips64el) echo "mips64el-linux-gnuabi64 qemu-mips64el" ;;
     *) return 1 ;;
     esac

@@ -7,16 +7,16 @@
 #   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
 #   scripts/make-packages.sh --fetch [TARGET...]
 #
-# TARGET: native (this machine's architecture), i386, armhf, arm64, s390x,
-# ppc64el, mips64el or win32; all of them by default. The packages go to DIR
+# TARGET: native (this machine's architecture), i386, armel, armhf, arm64,
+# s390x, ppc64el, mipsel, mips64el or win32; all of them by default. The packages go to DIR
 # (default: dist), each target's build to its own folder under --builds
 # (default: build-packages). It installs what it needs (the compilers, and
 # dpkg-dev and file, which CPack's .deb generator runs) and fetches each
 # other architecture's C library package, whose symbols name the dependency.
-# Packages made from the same commit are the same bytes (SOURCE_DATE_EPOCH:
-# cmake/source-date-epoch.cmake). --fetch only fetches those C library
-# packages (into build-packages/libc6), so that later runs need no package
-# manager.
+# Packages made from the same sources are the same bytes, with or without
+# git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). --fetch only
+# fetches those C library packages (into the cache, scripts/packages.sh), so
+# that later runs need no package manager.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
@@ -48,20 +48,19 @@ for target in "$@"; do
     esac
 done
 need_packages "${packages[@]}"
-mkdir -p "$out" "$builds" build-packages/libc6
+mkdir -p "$out" "$builds"
 out=$(realpath "$out")
 builds=$(realpath "$builds")
 
-# Another architecture's libc6, unpacked: its symbols file names the package's
-# dependency. Fetched, not installed: the versions multiarch would need to
-# match are not there for every architecture.
+# Another architecture's libc6, unpacked into the cache: its symbols file
+# names the package's dependency. Fetched through the cache's own package
+# lists (scripts/packages.sh), not installed: the machine's dpkg gets no
+# architecture for it.
 libc6() {
-    local arch=$1 dir="$PWD/build-packages/libc6/$1"
+    local arch=$1 dir="$quorvane_cache/libc6/$1"
     if [ ! -f "$dir/DEBIAN/symbols" ]; then
         rm -rf "$dir" "$dir.fetch"
-        mkdir -p "$dir.fetch"
-        (cd "$dir.fetch" && apt-get download -qq "libc6:$arch" 2>/dev/null) ||
-            { apt-get update -qq && (cd "$dir.fetch" && apt-get download -qq "libc6:$arch" 2>/dev/null); }
+        private_apt_download "$dir.fetch" "libc6:$arch"
         dpkg-deb -R "$dir.fetch"/libc6_*.deb "$dir"
         rm -rf "$dir.fetch"
     fi
@@ -95,14 +94,11 @@ foreign=()
 for target in "$@"; do
     case "$target" in native | "$host" | win32) ;; *) foreign+=("$target") ;; esac
 done
-added=
+missing_libc6=
 for arch in "${foreign[@]}"; do
-    [ -f "build-packages/libc6/$arch/DEBIAN/symbols" ] && continue
-    dpkg --print-foreign-architectures | grep -qx "$arch" && continue
-    dpkg --add-architecture "$arch"
-    added=1
+    [ -f "$quorvane_cache/libc6/$arch/DEBIAN/symbols" ] || missing_libc6=1
 done
-[ -z "$added" ] || apt-get update -qq
+[ -z "$missing_libc6" ] || private_apt_update
 for arch in "${foreign[@]}"; do
     libc6 "$arch" >/dev/null
 done

@@ -13,9 +13,9 @@
 #   machine's is installed, runs from PATH, has its manual found, and is
 #   removed again;
 # - the Windows zip holds quorvane.exe, README.md and LICENSE, and it runs;
-# - made again, in other build folders at another moment, every package is
-#   the same bytes; and so are two makings from copies without git, whose time
-#   stamps are then the last changelog entry's, as where git refuses a clone.
+# - made again from a git clone and from an export without git, in other
+#   build folders at other moments, every package is the same bytes, its time
+#   stamps the last changelog entry's.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
@@ -130,44 +130,25 @@ if [ -f "$zip" ]; then
     echo "$(basename "$zip"): $listed"
 fi
 
-echo "== The same packages again, from other build folders at another moment"
-sleep 2
-scripts/make-packages.sh --out "$work/second" --builds "$work/builds-second" "$@" >/dev/null
-for package in "$work"/first/*; do
-    cmp "$package" "$work/second/${package##*/}" || fail "${package##*/} differs when made again"
-done
-echo "$(ls "$work/first" | wc -l) packages: the same bytes"
-
-echo "== Without git: from two copies of the tree, at two moments"
-# A tree without .git stands for a machine without git and for a clone git
-# refuses ("dubious ownership"): the changelog's last entry gives the time.
+echo "== The same packages from a clone and from a copy without git, at other moments"
+# The time stamps come from the sources alone (the last changelog entry), so
+# a clone, an export without .git and this tree give the same bytes.
 changelog_time=$(date -d "$(sed -n 's/^ -- .*>  //p' doc/changelog | head -1)" +%s)
-for copy in nogit-1 nogit-2; do
-    mkdir "$work/$copy"
-    git ls-files -z | xargs -0 tar -cf - | tar -xf - -C "$work/$copy"
-    (unset SOURCE_DATE_EPOCH; "$work/$copy/scripts/make-packages.sh" --out "$work/$copy-out" \
-        --builds "$work/$copy-builds" native win32 >/dev/null)
+git clone -q . "$work/clone"
+mkdir "$work/export"
+git archive HEAD | tar -xf - -C "$work/export"
+for copy in clone export; do
     sleep 2
+    (unset SOURCE_DATE_EPOCH; "$work/$copy/scripts/make-packages.sh" --out "$work/$copy-out" \
+        --builds "$work/$copy-builds" "$@" >/dev/null)
+    for package in "$work"/first/*; do
+        cmp "$package" "$work/$copy-out/${package##*/}" ||
+            fail "${package##*/} from the $copy differs from this tree's"
+    done
 done
-for package in "$work"/nogit-1-out/*; do
-    cmp "$package" "$work/nogit-2-out/${package##*/}" || fail "${package##*/} differs without git"
-done
-deb=$(ls "$work"/nogit-1-out/quorvane_*.deb)
+deb=$(ls "$work"/export-out/quorvane_*.deb | head -1)
 stamp=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk 'NR == 1 {print $4 " " $5}')
 [ "$(TZ=UTC date -d "$stamp" +%s)" = "$changelog_time" ] ||
-    fail "without git, the .deb's members are dated $stamp, not the changelog's"
-# And where git refuses the checkout (another user's clone): the same time.
-cat >"$work/epoch.cmake" <<'EOF'
-include(${SOURCE_DIR}/cmake/source-date-epoch.cmake)
-quorvane_source_date_epoch(${SOURCE_DIR} time)
-message(STATUS "${time}")
-EOF
-if [ "$(id -u)" -eq 0 ]; then
-    clone="$work/refused"
-    git clone -q . "$clone"
-    chown -R nobody "$clone"
-    ! git -C "$clone" log -1 >/dev/null 2>&1 || fail "git does not refuse another user's clone"
-    refused=$(unset SOURCE_DATE_EPOCH; cmake -DSOURCE_DIR="$clone" -P "$work/epoch.cmake")
-    [ "${refused#-- }" = "$changelog_time" ] || fail "a clone git refuses gives the time '$refused'"
-fi
-echo "without git and where git refuses: the changelog's time, the same bytes"
+    fail "the .deb's members are dated $stamp, not the changelog's"
+echo "$(ls "$work/first" | wc -l) packages: the same bytes from this tree, a clone and an export" \
+    "without git; dated by the changelog"

@@ -2,7 +2,7 @@
 # Builds both targets and runs every test, in legs:
 #   windows    the Windows build (quorvane.exe, 32-bit x86), its imports and resources
 #   linux      the Linux build: unit tests, and the report table against the
-#              binary and against quorvane.exe under Wine (needs windows)
+#              binary and against quorvane.exe under Wine
 #   sanitize   the Linux build again with AddressSanitizer and UBSan
 #   fuzz       the user.DOSATTRIB parser under libFuzzer, for 30 seconds
 #   media      the report on FAT, exFAT, ntfs3 and a Windows share, on Debian's
@@ -16,9 +16,13 @@
 #
 #   scripts/test.sh [LEG...]     the named legs (default: all of them)
 #
-# The legs that need nothing but the sources start at once and run in
-# parallel with the rest; each one's output is shown when it ends, and the
-# run fails if any leg fails. Packages a leg needs are installed first.
+# Every leg runs as soon as what it needs is built, in parallel with the
+# others. A line says when each starts and ends (passed, FAILED or skipped,
+# with its time); its whole output goes to build-logs/LEG.log, and a failing
+# leg's output is shown when it fails. A table of the legs closes the run,
+# which fails if any leg fails. Packages the legs need are installed first,
+# and what they fetch (kernel, other architectures' C libraries) is fetched
+# into the cache (scripts/packages.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
@@ -35,9 +39,10 @@ want() { [ -n "${wanted[$1]:-}" ]; }
 jobs=$(nproc)
 logs=build-logs
 mkdir -p "$logs"
+export QUORVANE_SKIP_STATUS=77 # a leg that cannot run here ends so, with its reason
 
-# Everything the chosen legs install, at once: the package manager runs one
-# at a time.
+# What the chosen legs need, all at once (the package manager runs one at a
+# time); as another user than root, one message names all of it.
 packages=(cmake g++ make git libgtest-dev tzdata binutils)
 if want windows || want linux || want packages; then
     packages+=(g++-mingw-w64-i686 wine wine32:i386 icoutils)
@@ -45,95 +50,148 @@ fi
 want linux && packages+=(ntfs-3g strace)
 want sanitize && packages+=(ntfs-3g strace)
 want fuzz && packages+=(clang-14 libclang-rt-14-dev)
+vm_packages=(qemu-system-x86 busybox-static kmod cpio xz-utils)
 want media && packages+=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2)
 if want arch || want packages; then
     mapfile -t compilers < <(cross_compilers "${cross_architectures[@]}")
     packages+=("${compilers[@]}")
 fi
 want arch && packages+=(qemu-user strace ntfs-3g file)
-want packages && packages+=(dpkg-dev file lintian devscripts groff-base man-db)
+want packages && packages+=(dpkg-dev file lintian devscripts groff-base man-db wine)
 want lint && packages+=(clang-format-14 clang-tidy-14)
 want benchmark && packages+=(valgrind coreutils)
+if [ "$(id -u)" -ne 0 ] && want media; then
+    need_packages "${packages[@]}" "${vm_packages[@]}"
+fi
 need_packages "${packages[@]}"
-# The virtual machine's own: skipped by the leg, with the reason, where they
-# cannot be installed.
-want media && { (need_packages qemu-system-x86 linux-image-6.12-amd64 busybox-static kmod cpio \
-    xz-utils) || true; }
-# The other architectures' C library packages, which name the .debs' dependency.
+# The virtual machine's own: where they cannot be installed, the leg is
+# skipped with the reason.
+want media && { (need_packages "${vm_packages[@]}") || true; }
+# Fetched one after the other (one package list in the cache), before the
+# legs start: the virtual machine's kernel, the other architectures' libc6.
+want media && { scripts/vm-test.sh --fetch || true; }
 want packages && scripts/make-packages.sh --fetch
-
-# Legs in the background, each into its log; `finish` waits for them all.
-declare -A pids=()
-start_leg() {
-    local leg=$1
-    shift
-    echo "== $leg: started"
-    ("$@") >"$logs/$leg.log" 2>&1 &
-    pids[$leg]=$!
-}
-failed=()
-finish() {
-    for leg in "${!pids[@]}"; do
-        if wait "${pids[$leg]}"; then
-            echo "== $leg: passed"
-        else
-            echo "== $leg: FAILED"
-            failed+=("$leg")
-        fi
-        cat "$logs/$leg.log"
-    done
-    pids=()
-}
-
-leg_sanitize() {
-    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON >/dev/null
-    cmake --build build-sanitize -j "$jobs" >/dev/null
-    ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
-}
-want sanitize && start_leg sanitize leg_sanitize
-want fuzz && start_leg fuzz scripts/fuzz.sh 30
 
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX="$PWD/build-windows/wineprefix"
-if want windows || want linux || want packages; then
-    echo "== windows"
+
+# ---------------------------------------------------------------------------
+# The steps: the legs, and the two builds that several legs share.
+
+step_windows() {
     cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
         -DCMAKE_BUILD_TYPE=Release >/dev/null
     cmake --build build-windows -j "$jobs" >/dev/null
     scripts/check-imports.sh build-windows/quorvane.exe
     scripts/check-resources.sh build-windows/quorvane.exe
     [ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; }
-    wineserver --kill 2>/dev/null || true # a leftover server of this prefix
-    wineserver --persistent # one server for all the runs, instead of one each
-    trap 'wineserver --kill 2>/dev/null || true' EXIT
-fi
-
-if want linux || want media || want arch || want packages || want lint || want benchmark; then
-    echo "== the Linux build"
+}
+step_build() {
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
         -DQUORVANE_WINDOWS_EXE="$(want linux && echo "$PWD/build-windows/quorvane.exe")" >/dev/null
     cmake --build build-test -j "$jobs" >/dev/null
-fi
-want media && start_leg media scripts/vm-test.sh build-test
-want arch && start_leg arch scripts/arch-test.sh build-test
+    echo "built build-test"
+}
+step_linux() {
+    ctest --test-dir build-test -j "$jobs" --output-on-failure
+}
+step_sanitize() {
+    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON >/dev/null
+    cmake --build build-sanitize -j "$jobs" >/dev/null
+    ctest --test-dir build-sanitize -j "$jobs" --output-on-failure
+}
+step_fuzz() { scripts/fuzz.sh 30; }
+step_media() { scripts/vm-test.sh build-test; }
+step_arch() { scripts/arch-test.sh build-test; }
+step_packages() { scripts/package-check.sh build-test; }
+step_lint() { scripts/lint.sh build-test; }
+step_benchmark() { scripts/benchmark.sh build-test/quorvane; }
 
-if want linux; then
-    echo "== linux: unit tests, the report table, the report table under Wine"
-    ctest --test-dir build-test -j "$jobs" --output-on-failure || failed+=(linux)
-fi
-if want packages; then
-    echo "== packages"
-    scripts/package-check.sh build-test || failed+=(packages)
-fi
-if want lint; then
-    echo "== lint"
-    scripts/lint.sh build-test || failed+=(lint)
-fi
-if want benchmark; then
-    echo "== benchmark: instructions per report against coreutils stat"
-    scripts/benchmark.sh build-test/quorvane || failed+=(benchmark)
-fi
-finish
+# What each step needs done first. The builds are steps of their own, run
+# when a chosen leg needs them.
+declare -A needs=(
+    [windows]="" [build]="" [sanitize]="" [fuzz]=""
+    [linux]="windows build" [packages]="windows build"
+    [media]="build" [arch]="build" [lint]="build" [benchmark]="build"
+)
+steps=()
+want windows || want linux || want packages && steps+=(windows)
+want linux || want media || want arch || want packages || want lint || want benchmark &&
+    steps+=(build)
+for leg in "${all[@]}"; do
+    want "$leg" && [ "$leg" != windows ] && steps+=("$leg")
+done
+
+# ---------------------------------------------------------------------------
+# Running them: each in the background into its log, started when what it
+# needs has passed.
+
+declare -A state=() started=() took=() pid_of=()
+clock() { date +%H:%M:%S; }
+start_step() {
+    local step=$1
+    echo "[$(clock)] $step: started"
+    started[$step]=$SECONDS
+    ("step_$step") >"$logs/$step.log" 2>&1 &
+    pid_of[$!]=$step
+    state[$step]=running
+}
+end_step() {
+    local step=$1 status=$2 result reason=
+    took[$step]=$((SECONDS - ${started[$step]}))
+    case "$status" in
+    0) result=passed ;;
+    77) result=skipped
+        reason=$(sed -n 's/^.*: skipped: /: /p' "$logs/$step.log" | tail -1) ;;
+    *) result=FAILED ;;
+    esac
+    state[$step]=$result
+    echo "[$(clock)] $step: $result (${took[$step]} s)$reason"
+    if [ "$result" = FAILED ]; then
+        echo "---- $logs/$step.log"
+        cat "$logs/$step.log"
+        echo "---- end of $logs/$step.log"
+    fi
+}
+trap 'wineserver --kill 2>/dev/null || true' EXIT
+run_start=$SECONDS
+while :; do
+    for step in "${steps[@]}"; do
+        [ -z "${state[$step]:-}" ] || continue
+        ready=1
+        for need in ${needs[$step]}; do
+            case "${state[$need]:-}" in
+            passed) ;;
+            "" | running) ready= ;;
+            *) ready=
+                state[$step]="not run"
+                took[$step]=0
+                echo "[$(clock)] $step: not run ($need: ${state[$need]})" ;;
+            esac
+        done
+        [ -z "$ready" ] || start_step "$step"
+    done
+    [ ${#pid_of[@]} -gt 0 ] || break
+    status=0
+    wait -n -p done_pid "${!pid_of[@]}" || status=$?
+    step=${pid_of[$done_pid]}
+    unset "pid_of[$done_pid]"
+    end_step "$step" "$status"
+    if [ "$step" = windows ] && [ "${state[windows]}" = passed ]; then
+        # One Wine server for every run of the legs that follow, instead of one each.
+        wineserver --kill 2>/dev/null || true # a leftover server of this prefix
+        wineserver --persistent
+    fi
+done
+
+echo
+printf '%-10s %-8s %6s\n' step result time
+failed=()
+for step in "${steps[@]}"; do
+    printf '%-10s %-8s %4s s\n' "$step" "${state[$step]}" "${took[$step]}"
+    case "${state[$step]}" in passed | skipped) ;; *) failed+=("$step") ;; esac
+done
+printf '%-10s %-8s %4s s\n' all "" "$((SECONDS - run_start))"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "test.sh: failed: ${failed[*]}" >&2
     exit 1

@@ -3,7 +3,10 @@
 # machine on Debian's 6.12 kernel, which has vfat, exfat with its attribute
 # ioctl, ntfs3 and cifs (this machine's own kernel may have none of them):
 #   scripts/vm-test.sh BUILD_DIR [media_test options]
-# The kernel boots in qemu with no network device. The guest sees this
+#   scripts/vm-test.sh --fetch     only fetch the kernel into the cache
+# The kernel is fetched as a package and unpacked into the project's cache
+# ($quorvane_cache, scripts/packages.sh), never installed: /boot and the
+# machine's modules stay as they are. It boots in qemu with no network device. The guest sees this
 # machine's files read-only (9p) under a writable overlay, so its packages,
 # modules and the build tree are the same inside; as root it runs
 # BUILD_DIR/tests/media_test against BUILD_DIR/quorvane, prints what it
@@ -11,24 +14,69 @@
 #
 # KVM is used where it is ordinary hardware KVM. Elsewhere the machine is
 # emulated: on a paravirtual nested KVM (kvm_pvm) the stock kernel hangs at
-# boot. The leg is skipped, with the reason, only where qemu or the kernel
-# cannot be installed.
+# boot. The leg is skipped, with the reason, only where qemu cannot be
+# installed or the kernel cannot be fetched.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
-build=$(realpath "${1:?usage: vm-test.sh BUILD_DIR [media_test options]}")
-shift
-skip() { echo "vm-test: skipped: $*"; exit 0; }
+usage="usage: vm-test.sh BUILD_DIR [media_test options] | vm-test.sh --fetch"
+skip() { echo "vm-test: skipped: $*"; exit "${QUORVANE_SKIP_STATUS:-0}"; }
+
+# The kernel: the newest 6.12 for which the archive serves an image (signed
+# or unsigned) and the headers of the same version, fetched and unpacked into
+# the cache (kernel/VERSION: boot/, lib/modules/), never installed.
+kernel_packages() {
+    private_apt apt-cache pkgnames linux- 2>/dev/null | sort -u
+}
+pick_kernel() {
+    local names version
+    names=$(kernel_packages)
+    for version in $(sed -n 's/^linux-headers-\(6\.12\.[0-9]*+deb12\)-amd64$/\1/p' <<<"$names" |
+        sort -rV); do
+        for image in "linux-image-$version-amd64" "linux-image-$version-amd64-unsigned"; do
+            grep -qx "$image" <<<"$names" && { echo "$version $image"; return 0; }
+        done
+    done
+    return 1
+}
+fetch_kernel() {
+    local version image dir
+    if ! private_apt_update || ! read -r version image < <(pick_kernel); then
+        # No lists to choose from (no network): the newest kernel fetched before.
+        dir=$(ls -d "$quorvane_cache"/kernel/6.12.*/boot 2>/dev/null | sort -V | tail -1)
+        [ -n "$dir" ] || return 1
+        basename "$(dirname "$dir")"
+        return 0
+    fi
+    dir=$quorvane_cache/kernel/$version
+    if [ ! -f "$dir/ready" ]; then
+        echo "fetching $image into $dir" >&2
+        rm -rf "$dir" "$dir.fetch"
+        private_apt_download "$dir.fetch" "$image" >&2 || return 1
+        mkdir -p "$dir"
+        # Into the cache only: unpacked into /, its ./lib would replace the
+        # machine's /lib link.
+        dpkg-deb -x "$dir.fetch"/*.deb "$dir"
+        depmod -b "$dir" "$version-amd64"
+        rm -rf "$dir.fetch"
+        touch "$dir/ready"
+    fi
+    echo "$version"
+}
 
 [ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's 6.12 kernel is run on amd64 only"
-(need_packages qemu-system-x86 linux-image-6.12-amd64 busybox-static kmod cpio xz-utils) ||
-    skip "qemu or Debian's 6.12 kernel cannot be installed here"
+(need_packages qemu-system-x86 busybox-static kmod cpio xz-utils) ||
+    skip "qemu cannot be installed here"
+version=$(fetch_kernel) || skip "Debian's 6.12 kernel cannot be fetched here"
+[ "${1:-}" != --fetch ] || { echo "vm-test: Linux $version-amd64 in $quorvane_cache/kernel"; exit 0; }
+build=$(realpath "${1:?$usage}")
+shift
 # What the guest runs, from this machine's packages.
 need_packages dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2 tzdata
 
-kernel=$(ls /boot/vmlinuz-6.12.*-amd64 2>/dev/null | sort -V | tail -1)
-[ -n "$kernel" ] || skip "no /boot/vmlinuz-6.12.*-amd64 after installing linux-image-6.12-amd64"
-version=${kernel#/boot/vmlinuz-}
+kernel_dir=$quorvane_cache/kernel/$version
+version=$version-amd64
+kernel=$kernel_dir/boot/vmlinuz-$version
 [ -x "$build/tests/media_test" ] && [ -x "$build/quorvane" ] ||
     { echo "vm-test: build $build first (tests/media_test, quorvane)" >&2; exit 1; }
 
@@ -41,7 +89,7 @@ mkdir -p "$vm/initrd/bin" "$vm/initrd/modules"
 cp /bin/busybox "$vm/initrd/bin/busybox"
 n=0
 for module in 9p 9pnet_virtio overlay; do
-    modprobe -S "$version" --show-depends "$module" | awk '$1 == "insmod" {print $2}'
+    modprobe -d "$kernel_dir" -S "$version" --show-depends "$module" | awk '$1 == "insmod" {print $2}'
 done | awk '!seen[$0]++' | while read -r ko; do
     n=$((n + 1))
     name=$(printf '%02d-%s' "$n" "$(basename "${ko%.xz}")")
@@ -80,6 +128,9 @@ mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
 mount -t tmpfs shm /dev/shm
 mount -t tmpfs run /run
+# The kernel's modules, from the cache.
+mkdir -p /lib/modules/$version
+mount --bind $(printf '%q' "$kernel_dir/lib/modules/$version") /lib/modules/$version
 modprobe loop
 echo "quorvane-vm: running on \$(uname -r)"
 status=0

@@ -17,6 +17,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -31,7 +33,7 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNoGroup = 65534;
 
-[[noreturn]] void execTool(const Invocation& run, const std::string& tool)
+[[noreturn]] void execTool(const Invocation& run, const std::string& tool, bool emulated)
 {
     if (!run.cwd.empty() && chdir(run.cwd.c_str()) != 0)
         _exit(120);
@@ -50,6 +52,8 @@ constexpr gid_t kNoGroup = 65534;
     std::vector<std::string> words = run.wrapper;
     if (gOptions.wine && !run.native)
         words.push_back("wine");
+    if (emulated)
+        words.insert(words.end(), gOptions.emulator.begin(), gOptions.emulator.end());
     words.push_back(tool);
     words.insert(words.end(), run.args.begin(), run.args.end());
     std::vector<char*> argv;
@@ -94,12 +98,49 @@ std::size_t fill(int fd)
     return filled;
 }
 
+// A copy of a program in a folder of its own under /tmp, which every user
+// can reach, removed with it.
+class ReachableCopy {
+public:
+    explicit ReachableCopy(const std::string& program)
+    {
+        std::string pattern = "/tmp/quorvane-tool-XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr)
+            std::abort();
+        folder_ = pattern;
+        path_ = folder_ + "/" + fs::path(program).filename().string();
+        std::error_code error;
+        fs::copy_file(program, path_, error);
+        EXPECT_FALSE(error) << "cannot copy " << program << ": " << error.message();
+        chmod(folder_.c_str(), 0755);
+        chmod(path_.c_str(), 0755);
+    }
+    ~ReachableCopy()
+    {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+    ReachableCopy(const ReachableCopy&) = delete;
+    ReachableCopy& operator=(const ReachableCopy&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string folder_;
+    std::string path_;
+};
+
 } // namespace
 
 Result runTool(const Invocation& run)
 {
     using Clock = std::chrono::steady_clock;
-    const std::string tool = run.tool.empty() ? gOptions.tool : run.tool;
+    const std::string& program = run.tool.empty() ? gOptions.tool : run.tool;
+    // The emulator runs this machine's builds for another architecture only.
+    const bool emulated = run.tool.empty() || run.tool == gOptions.failingQuery;
+    std::optional<ReachableCopy> copy;
+    if (run.unprivileged)
+        copy.emplace(program);
+    const std::string tool = copy ? copy->path() : program;
     int out[2];
     int err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
@@ -130,7 +171,7 @@ Result runTool(const Invocation& run)
             dup2(out[1], 1);
             break;
         }
-        execTool(run, tool);
+        execTool(run, tool, emulated);
     }
     close(out[1]);
     close(err[1]);
@@ -400,13 +441,19 @@ bool parseOptions(int argc, char** argv)
             gOptions.statxOnly = true;
         else if (arg == "--other-byte-order")
             gOptions.otherByteOrder = true;
+        else if (arg == "--emulator" && i + 1 < argc) {
+            std::istringstream words(argv[++i]);
+            for (std::string word; words >> word;)
+                gOptions.emulator.push_back(word);
+        }
         else
             known = false;
     }
     if (!known || gOptions.tool.empty()) {
         std::fprintf(stderr,
                      "usage: %s --tool PATH [--failing-query PATH] [--sanitized] [--reference-tool PATH]\n"
-                     "       [--statx-only] [--other-byte-order] [--wine [--linux-tool PATH]]\n",
+                     "       [--statx-only] [--other-byte-order] [--emulator COMMAND]\n"
+                     "       [--wine [--linux-tool PATH]]\n",
                      argv[0]);
         return false;
     }

@@ -25,6 +25,9 @@ struct Options {
     // The tool runs (under qemu-user) on a CPU whose byte order is not this
     // machine's: a FUSE driver here hands out values in this machine's order.
     bool otherByteOrder = false;
+    // The command that runs the tool and the failing-query build, words
+    // split at blanks (a cross build's qemu-user with its -L), or empty.
+    std::vector<std::string> emulator;
 };
 extern Options gOptions;
 
@@ -47,7 +50,9 @@ struct Invocation {
     const char* zone = "Europe/Berlin";
     Output output = Output::Pipe;
     std::string cwd;
-    bool unprivileged = false; // run as nobody
+    // Run as nobody, from a copy of the tool in a folder of its own that
+    // nobody can reach, wherever the build is (root's home is 0700).
+    bool unprivileged = false;
     std::string tool;          // empty: the tool under test
     bool native = false;       // run `tool` directly, also with --wine
     const char* locale = "C";

@@ -3,11 +3,11 @@
 //
 //   report_test --tool PATH [--failing-query PATH] [--sanitized]
 //       [--reference-tool PATH] [--statx-only] [--other-byte-order]
-//       [--wine [--linux-tool PATH]]
+//       [--emulator COMMAND] [--wine [--linux-tool PATH]]
 //
 // With --wine, PATH is quorvane.exe and runs under Wine, and --linux-tool
 // names the Linux build to compare it with. A build for another architecture
-// runs under qemu-user through a wrapper, with --reference-tool naming this
+// runs under qemu-user (--emulator "qemu-ARCH -L ROOT"), with --reference-tool naming this
 // machine's build to compare it with, --statx-only where its C library
 // has no status call but statx, and --other-byte-order where its CPU's byte
 // order is not this machine's. The expectations
@@ -412,9 +412,6 @@ TEST(Open, PermissionsAsAnUnprivilegedUser)
     if (gOptions.wine)
         GTEST_SKIP() << "runs the Linux build as another user";
     Folder folder;
-    const std::string tool = folder / "quorvane";
-    fs::copy_file(gOptions.tool, tool);
-    chmod(tool.c_str(), 0755);
     const std::string unreadable = folder.file("unreadable", 0000);
     setTimes(unreadable, kWinterWrite, kSummerAccess);
     mkdir((folder / "closed").c_str(), 0755);
@@ -422,7 +419,6 @@ TEST(Open, PermissionsAsAnUnprivilegedUser)
     chmod((folder / "closed").c_str(), 0600); // listable by its owner, not searchable
 
     Invocation run;
-    run.tool = tool;
     run.unprivileged = geteuid() == 0;
     if (!run.unprivileged)
         chmod((folder / "closed").c_str(), 0000);
