@@ -22,12 +22,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -107,20 +109,38 @@ TEST(Arguments, PathsLongerThanTheWindowsLimitAreReportedWhole)
     EXPECT_EQ(report({tooLong}), notFound(tooLong));
 }
 
-TEST(Arguments, ControlCharactersInTheNameShowAsQuestionMarks)
+// Control characters, and the bytes 0x80-0x9F that are part of no UTF-8
+// character (a terminal in an 8-bit mode takes 0x9B as CSI and 0x85 as NEL),
+// show as one '?' each. Every other byte is the name's own, valid UTF-8 or
+// not: a Latin-1 0xE9, a cut-off or overlong sequence's other bytes.
+TEST(Arguments, ControlCharactersAndRawC1BytesShowAsQuestionMarks)
 {
     if (gOptions.wine)
-        GTEST_SKIP() << "Windows file names cannot hold control characters";
+        GTEST_SKIP() << "Windows file names cannot hold control characters, and Wine passes "
+                        "each byte of a name that is not UTF-8 as U+FFFD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"forged\nAtributes:0\x1b[2J\x7f\tname", "forged?Atributes:0?[2J??name"},
+        {"a\x9B" "2K-erased", "a?2K-erased"},            // a raw 8-bit CSI
+        {"x\x85" "Atributes:0", "x?Atributes:0"},         // a raw NEL
+        {"raw-c1-\x80\x9F\xA0", "raw-c1-??\xA0"},       // 0xA0 is no C1 control
+        {"latin1-caf\xE9", "latin1-caf\xE9"},
+        {"u011b-\xC4\x9B", "u011b-\xC4\x9B"},            // its second byte is 0x9B
+        {"cut-u2028-\xE2\x80x", "cut-u2028-\xE2?x"},
+        {"overlong-nel-\xC0\x85", "overlong-nel-\xC0?"},
+        {"surrogate-\xED\xA0\x80", "surrogate-\xED\xA0?"},
+        {"past-u10ffff-\xF4\x90\x80\x80", "past-u10ffff-\xF4???"},
+        {"u10ffff-\xF4\x8F\xBF\xBF", "u10ffff-\xF4\x8F\xBF\xBF"},
+    };
     Folder folder;
-    // Bytes that are not UTF-8 are the name's own: a lone 0x85 (NEL in
-    // Latin-1), a cut-off U+2028.
-    const std::string name = "forged\nAtributes:0\x1b[2J\x7f\t\xe9t\xc3\xa9\x85\xe2\x80x";
-    const std::string file = folder.file(name);
-    setTimes(file, kWinterWrite, kSummerAccess);
-    const std::string shown = folder / "forged?Atributes:0?[2J??\xe9t\xc3\xa9\x85\xe2\x80x";
-    Lines expected = fullReport(shown, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
-                                kWinterWriteText, kSummerAccessText);
-    EXPECT_EQ(report({file}), expected);
+    for (const auto& [name, shown] : cases) {
+        const std::string file = folder.file(name);
+        setTimes(file, kWinterWrite, kSummerAccess);
+        EXPECT_EQ(report({file}),
+                  fullReport(folder / shown, "32",
+                             creationText(file, kWinterWriteText, "Europe/Berlin"),
+                             kWinterWriteText, kSummerAccessText))
+            << shown;
+    }
 }
 
 // The characters that line-splitting readers take as line ends (NEL, U+2028,
@@ -131,9 +151,10 @@ TEST(Arguments, UnicodeLineEndsAndC1ControlsShowAsQuestionMarks)
     Folder folder;
     const std::string name = "nel\xC2\x85" "ls\xE2\x80\xA8" "ps\xE2\x80\xA9"
                              "csi\xC2\x9B" "2Jc1\xC2\x80\xC2\x9F" "nbsp\xC2\xA0"
-                             "u2027\xE2\x80\xA7" "u202A\xE2\x80\xAA" "e\xCC\x81.txt";
+                             "u2027\xE2\x80\xA7" "u202A\xE2\x80\xAA" "u011b\xC4\x9B"
+                             "e\xCC\x81.txt";
     const std::string shown = "nel?ls?ps?csi?2Jc1??nbsp\xC2\xA0u2027\xE2\x80\xA7"
-                              "u202A\xE2\x80\xAA" "e\xCC\x81.txt";
+                              "u202A\xE2\x80\xAA" "u011b\xC4\x9B" "e\xCC\x81.txt";
     const std::string file = folder.file(name);
     setTimes(file, kWinterWrite, kSummerAccess);
     Invocation run;
@@ -321,16 +342,37 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
     EXPECT_GT(reports, 0) << "no run found a file under the name";
 }
 
-// Without /proc (a chroot, a minimal container) the records are read through
-// the name, while it still leads to the open file: the report is the same.
-TEST(Open, WithoutProcTheReportIsTheSame)
+// Why a case that covers /proc cannot run here, or null.
+const char* whyNotWithoutProc()
 {
     if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of records";
+        return "the Linux build's reading of records";
     if (geteuid() != 0)
-        GTEST_SKIP() << "hiding /proc in a mount namespace of its own needs root";
+        return "covering /proc in a mount namespace of its own needs root";
     if (gOptions.sanitized)
-        GTEST_SKIP() << "AddressSanitizer itself needs /proc";
+        return "AddressSanitizer itself needs /proc";
+    return nullptr;
+}
+
+// Runs the tool in a mount namespace of its own whose /proc is an empty
+// tmpfs, as in a chroot or a minimal container, after the shell commands
+// `setup` (which may make that /proc look like the kernel's). /proc is made
+// private before it is covered, so that nothing reaches the machine's own;
+// where / is no mount point (a chroot) it cannot be.
+std::vector<std::string> withoutProc(const std::string& setup = "")
+{
+    return {"unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
+            "mount --make-private /proc && mount -t tmpfs none /proc && " +
+                (setup.empty() ? "" : setup + " && ") + "exec \"$0\" \"$@\""};
+}
+
+// Without /proc (a chroot, a minimal container) the records are read through
+// the file opened again by name, once it shows it is the open file: the
+// report is the same.
+TEST(Open, WithoutProcTheReportIsTheSame)
+{
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
     Folder folder;
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x27, stored);
@@ -340,20 +382,103 @@ TEST(Open, WithoutProcTheReportIsTheSame)
         setTimes(file, kWinterWrite, kSummerAccess);
         Invocation withProc;
         withProc.args = {file};
-        Invocation withoutProc = withProc;
-        // /proc is made private before it is covered, so that nothing reaches
-        // the machine's own; where / is no mount point (a chroot) it cannot be.
-        withoutProc.wrapper = {"unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
-                               "mount --make-private /proc && mount -t tmpfs none /proc && "
-                               "exec \"$0\" \"$@\""};
+        Invocation covered = withProc;
+        covered.wrapper = withoutProc();
         const Lines expected = reportOf(withProc);
         ASSERT_EQ(expected.size(), 9u) << file;
-        EXPECT_EQ(reportOf(withoutProc), expected) << file;
+        EXPECT_EQ(reportOf(covered), expected) << file;
     }
     const Lines withStored = report({recorded});
     ASSERT_EQ(withStored.size(), 9u);
     EXPECT_EQ(withStored[4], "Atributes:39");
     EXPECT_EQ(withStored[6], "Created: 3.2.2001/5.5.6.789/6");
+}
+
+// A /proc that is a plain folder (a chroot's, which anyone who may write
+// there can fill) is not the kernel's: links in it that look like this
+// process's descriptors and lead to another file are not followed.
+TEST(Open, AProcThatIsNotTheKernelsIsNotTrusted)
+{
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
+    Folder folder;
+    const std::string other = folder.file("other");
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(other, version5Value(0x11, 0x07, fileTimeTicks(utc(1999, 1, 1, 0, 0, 0)))));
+    std::string links = "mkdir -p /proc/self/fd";
+    for (int fd = 0; fd < 16; ++fd)
+        links += " && ln -s '" + other + "' /proc/self/fd/" + std::to_string(fd);
+    const std::pair<std::string, const char*> cases[] = {
+        {folder.file("plain"), "32"}, {folder.file("read-only", 0444), "33"}};
+    for (const auto& [file, word] : cases) {
+        setTimes(file, kWinterWrite, kSummerAccess);
+        Invocation faked;
+        faked.args = {file};
+        faked.wrapper = withoutProc(links);
+        EXPECT_EQ(reportOf(faked),
+                  fullReport(file, word, creationText(file, kWinterWriteText, "Europe/Berlin"),
+                             kWinterWriteText, kSummerAccessText))
+            << file;
+    }
+}
+
+// Another program keeps exchanging the name and another file
+// (renameat2 RENAME_EXCHANGE), each with a record of its own, while the
+// report runs without /proc: a report shows one file's word, creation time
+// and times, never one file's with the other's. Where the name led elsewhere
+// at every try the record is passed over, and the word is derived.
+TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
+{
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
+    Folder folder;
+    const std::string name = folder.file("t");
+    const std::string other = folder.file("u", 0444);
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(name, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(other, version5Value(0x11, 0x06, fileTimeTicks(utc(1999, 1, 1, 0, 0, 0)))));
+    setTimes(name, kWinterWrite, kSummerAccess);
+    setTimes(other, utc(2010, 1, 1, 0, 0, 0), utc(2011, 1, 1, 0, 0, 0));
+    // Each file's report under the name, from its record and derived.
+    const std::string otherTimes[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
+    const Lines reports[] = {
+        fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
+        fullReport(name, "6", "1.1.1999/1.0.0.0/5", otherTimes[0], otherTimes[1]),
+        fullReport(name, "32", creationText(name, kWinterWriteText, "Europe/Berlin"),
+                   kWinterWriteText, kSummerAccessText),
+        fullReport(name, "33", creationText(other, "", "Europe/Berlin"), otherTimes[0],
+                   otherTimes[1]),
+    };
+
+    const pid_t exchanger = fork();
+    if (exchanger == 0) {
+        for (;;)
+            renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    }
+    ASSERT_GT(exchanger, 0);
+    int shown[4] = {};
+    int mixed = 0;
+    constexpr int kReports = 300;
+    for (int i = 0; i < kReports; ++i) {
+        Invocation run;
+        run.args = {name};
+        run.wrapper = withoutProc();
+        const Lines lines = reportOf(run);
+        const auto which = std::find(std::begin(reports), std::end(reports), lines);
+        if (which == std::end(reports)) {
+            if (++mixed <= 3)
+                ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
+        } else {
+            ++shown[which - std::begin(reports)];
+        }
+    }
+    kill(exchanger, SIGKILL);
+    waitpid(exchanger, nullptr, 0);
+    EXPECT_EQ(mixed, 0) << "of " << kReports;
+    std::printf("of %d reports: %d with t's record, %d with u's, %d t's derived, %d u's derived\n",
+                kReports, shown[0], shown[1], shown[2], shown[3]);
+    EXPECT_GT(shown[0] + shown[1], 0) << "no report showed a record";
 }
 
 // Some container sandboxes refuse statx (EPERM), where the C library falls
@@ -586,6 +711,43 @@ TEST(Names, OutsideAnySingleByteCodePageAreOpenedAndEchoed)
         lines.erase(lines.begin() + 6);
         linuxLines.erase(linuxLines.begin() + 6);
         EXPECT_EQ(lines, linuxLines) << name;
+    }
+}
+
+// Where the Windows build parts from the Linux build on names: Windows
+// forbids some characters in a file name, so a Linux file whose name holds
+// one cannot be opened; and Wine passes each byte of a name that is not
+// UTF-8 as U+FFFD (whether it then finds the Linux file depends on the name).
+TEST(Names, ThatWindowsForbidsOrWineCannotPassAreNotFound)
+{
+    if (!gOptions.wine)
+        GTEST_SKIP() << "the Linux build opens and reports them "
+                        "(Arguments.ControlCharactersAndRawC1BytesShowAsQuestionMarks)";
+    const std::string kReplacement = "\xEF\xBF\xBD"; // U+FFFD
+    const std::pair<std::string, std::string> cases[] = {
+        {"line\nfeed", "line?feed"},   {"escape\x1b[2J", "escape?[2J"},
+        {"tab\tname", "tab?name"},      {"star*name", "star*name"},
+        {"question?name", "question?name"}, {"quote\"name", "quote\"name"},
+        {"less<name", "less<name"},
+    };
+    Folder folder;
+    for (const auto& [name, shown] : cases) {
+        const std::string file = folder.file(name);
+        Invocation run;
+        run.args = {file};
+        run.locale = "C.UTF-8";
+        EXPECT_EQ(reportOf(run), notFound(folder / shown)) << shown;
+    }
+    for (const char* name : {"raw\x85nel\xE9latin1", "bad\x85x\xE9y"}) {
+        Invocation run;
+        run.args = {folder.file(name)};
+        run.locale = "C.UTF-8";
+        const Lines lines = reportOf(run);
+        ASSERT_GE(lines.size(), 5u) << name;
+        std::string shown = name;
+        for (const char* raw : {"\x85", "\xE9"})
+            shown.replace(shown.find(raw), 1, kReplacement);
+        EXPECT_EQ(lines[3], "Reading attributes from: " + folder / shown);
     }
 }
 
@@ -999,11 +1161,48 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
                 cases.push_back(injected);
             }
         }
+        // A full pipe (EAGAIN), then a poll that cannot wait for a while.
+        for (const char* pollError : {"ENOMEM", "EAGAIN", "EINTR"}) {
+            Case injected{"a write told to try again, then poll failing twice", {}};
+            injected.run.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                    "inject=write:error=EAGAIN:when=1", "-e",
+                                    std::string("inject=poll:error=") + pollError + ":when=1..2"};
+            cases.push_back(injected);
+        }
         for (Case& c : cases) {
             c.run.args = {file};
             EXPECT_EQ(reportOf(c.run), expected)
                 << c.what << (c.run.wrapper.empty() ? "" : ": " + c.run.wrapper.back());
         }
+    }
+}
+
+// Each line leaves in one write, however long, so that reports appending to
+// one file at once never split each other's lines.
+TEST(Output, EachLineLeavesInOneWrite)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's output";
+    Folder folder;
+    std::string dir = folder.path();
+    while (dir.size() < 3800) {
+        dir += "/" + std::string(200, 'd');
+        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    }
+    const std::string longFile = folder.file(dir.substr(folder.path().size() + 1) + "/file");
+    const std::string tooLong = folder / std::string(10000, 'n'); // past PATH_MAX: not found
+    const std::string trace = folder / "trace";
+    for (const auto& [path, lines] :
+         {std::pair<std::string, std::size_t>{longFile, 9}, {tooLong, 5}}) {
+        Invocation run;
+        run.args = {path};
+        run.wrapper = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=write"};
+        ASSERT_EQ(reportOf(run).size(), lines) << path.size();
+        std::ifstream in(trace);
+        std::size_t writes = 0;
+        for (std::string line; std::getline(in, line);)
+            writes += line.find("write(1, ") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(writes, lines) << "a report of a " << path.size() << "-byte name";
     }
 }
 

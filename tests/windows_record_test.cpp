@@ -15,6 +15,9 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+
 #include <gtest/gtest.h>
 
 #include "windows_record.h"
@@ -54,16 +57,21 @@ ssize_t readFake(const OpenFile& /*file*/, const char* name, void* value, std::s
     return static_cast<ssize_t>(bytes.size());
 }
 
-bool fatFake(const OpenFile& /*file*/, std::uint32_t* byte)
+bool driverFake(const OpenFile& /*file*/, unsigned long request, void* value)
 {
+    if (request != FAT_IOCTL_GET_ATTRIBUTES) {
+        gAsked.insert("ioctl " + std::to_string(request));
+        return false;
+    }
     gAsked.insert("FAT_IOCTL_GET_ATTRIBUTES");
     if (gFatByte < 0)
         return false;
-    *byte = static_cast<std::uint32_t>(gFatByte);
+    const auto byte = static_cast<std::uint32_t>(gFatByte);
+    std::memcpy(value, &byte, sizeof byte);
     return true;
 }
 
-const RecordReader kFake = {readFake, fatFake};
+const RecordReader kFake = {readFake, driverFake};
 
 // An integer as a driver hands it out: its bytes in the CPU's order.
 template <typename T>

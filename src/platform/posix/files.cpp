@@ -94,6 +94,7 @@ bool openName(const char* name, bool directories, OpenFile* file)
     }
     struct statfs fileSystem {};
     file->fd = fd;
+    file->regular = S_ISREG(status.stx_mode);
     file->fsType =
         fstatfs(fd, &fileSystem) == 0 ? static_cast<std::uint32_t>(fileSystem.f_type) : 0;
     file->devMajor = status.stx_dev_major;
@@ -141,7 +142,7 @@ DWORD GetFileAttributesA(LPCSTR name)
         return INVALID_FILE_ATTRIBUTES;
     file.name = name;
     const DWORD word = attributesOf(file);
-    close(file.fd);
+    closeOpenFile(file);
     return word;
 }
 
@@ -166,7 +167,6 @@ BOOL CloseHandle(HANDLE handle)
     Held* held = heldByHandle(handle);
     if (held == nullptr)
         return FALSE;
-    const int fd = held->file.fd;
-    held->file = OpenFile{};
-    return close(fd) == 0 ? TRUE : FALSE;
+    closeOpenFile(held->file);
+    return TRUE;
 }

@@ -4,8 +4,9 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/msdos_fs.h>
+#include <linux/magic.h>
 #include <sys/ioctl.h>
+#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -29,10 +30,25 @@ private:
     char path_[sizeof "/proc/self/fd/" + 16]{};
 };
 
-// A failure of a /proc/self/fd path itself: no /proc, or not this process's.
-bool noProcLink()
+// Whether /proc is the kernel's proc file system, asked once. Only then is
+// /proc/self this process's own folder and /proc/self/fd/N its descriptor N:
+// in a chroot /proc may be a plain folder, whose links lead wherever whoever
+// made them chose.
+enum class Proc { Unknown, Kernel, Other };
+Proc gProc = Proc::Unknown;
+
+bool kernelProc()
 {
-    return errno == ENOENT || errno == ENOTDIR;
+    if (gProc == Proc::Unknown) {
+        const int fd = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct statfs fileSystem {};
+        const bool kernel = fd >= 0 && fstatfs(fd, &fileSystem) == 0 &&
+                            static_cast<std::uint32_t>(fileSystem.f_type) == PROC_SUPER_MAGIC;
+        if (fd >= 0)
+            close(fd);
+        gProc = kernel ? Proc::Kernel : Proc::Other;
+    }
+    return gProc == Proc::Kernel;
 }
 
 bool isTheFile(const struct statx& status, const OpenFile& file)
@@ -47,62 +63,54 @@ bool isTheFile(int fd, const OpenFile& file)
     return fileStatus(fd, STATX_INO, &status) && isTheFile(status, file);
 }
 
-// Whether the name still leads to the file the handle holds.
-bool nameLeadsToFile(const OpenFile& file)
+// A name that another program keeps moving may lead to another file for a
+// moment: so many opens by name are tried.
+constexpr int kNameTries = 3;
+
+// The file opened again for reading, never read, so the access time stays;
+// non-blocking and without a controlling terminal, in case what the name
+// leads to now is no regular file. Only a regular file is opened again (a
+// device's open may act), and only a descriptor of the held file is kept.
+int openForReading(const OpenFile& file)
 {
-    const int fd = open(file.name, O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool same = isTheFile(fd, file);
-    close(fd);
-    return same;
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    if (!file.regular)
+        return kNotReadable;
+    const bool proc = kernelProc();
+    for (int tries = proc ? 1 : kNameTries; tries > 0; --tries) {
+        const int fd = open(proc ? FdPath(file.fd).c_str() : file.name, kFlags);
+        if (fd < 0)
+            return kNotReadable; // no read permission, or the name leads nowhere
+        if (isTheFile(fd, file))
+            return fd;
+        close(fd);
+    }
+    return kNotReadable;
+}
+
+int readableFd(const OpenFile& file)
+{
+    if (file.readFd == -1)
+        file.readFd = openForReading(file);
+    return file.readFd;
 }
 
 ssize_t readAttribute(const OpenFile& file, const char* name, void* value, std::size_t size)
 {
-    const ssize_t read = getxattr(FdPath(file.fd).c_str(), name, value, size);
-    if (read >= 0 || !noProcLink())
-        return read;
-    // Without /proc: by name, between two checks that it is still this file.
-    if (!nameLeadsToFile(file)) {
-        errno = ESTALE;
+    if (kernelProc())
+        return getxattr(FdPath(file.fd).c_str(), name, value, size);
+    const int fd = readableFd(file);
+    if (fd < 0) {
+        errno = EACCES;
         return -1;
     }
-    const ssize_t byName = getxattr(file.name, name, value, size);
-    const int error = errno;
-    if (!nameLeadsToFile(file)) {
-        errno = ESTALE;
-        return -1;
-    }
-    errno = error;
-    return byName;
+    return fgetxattr(fd, name, value, size);
 }
 
-// The file opened again, for reading: never read, so the access time stays;
-// non-blocking and without a controlling terminal, in case it is not a
-// regular file after all. -1 when it cannot be opened so.
-int reopenForReading(const OpenFile& file)
+bool askDriver(const OpenFile& file, unsigned long request, void* value)
 {
-    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    int fd = open(FdPath(file.fd).c_str(), kFlags);
-    if (fd >= 0 || !noProcLink())
-        return fd;
-    fd = open(file.name, kFlags);
-    if (fd >= 0 && !isTheFile(fd, file)) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool readFatAttributes(const OpenFile& file, std::uint32_t* byte)
-{
-    const int fd = reopenForReading(file);
-    if (fd < 0)
-        return false;
-    const bool answered = ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, byte) == 0;
-    close(fd);
-    return answered;
+    const int fd = readableFd(file);
+    return fd >= 0 && ioctl(fd, request, value) == 0;
 }
 
 statx_timestamp timestamp(const timespec& time)
@@ -112,7 +120,16 @@ statx_timestamp timestamp(const timespec& time)
 
 } // namespace
 
-const RecordReader kSystemReader = {readAttribute, readFatAttributes};
+const RecordReader kSystemReader = {readAttribute, askDriver};
+
+void closeOpenFile(OpenFile& file)
+{
+    if (file.readFd >= 0)
+        close(file.readFd);
+    if (file.fd >= 0)
+        close(file.fd);
+    file = OpenFile{};
+}
 
 bool readExactly(const RecordReader& read, const OpenFile& file, const char* name, void* value,
                  std::size_t size)

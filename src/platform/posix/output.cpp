@@ -4,7 +4,8 @@
 // Whoever holds the other end of standard output decides how it behaves: a
 // pipe another program has made non-blocking answers EAGAIN while it is full,
 // a signal can interrupt a write, and a write can take only part of a line.
-// None of these loses a byte: the line is written until it is all out. Only
+// None of these loses a byte: the line is written until it is all out, in
+// one write where nothing interrupts it. Only
 // an error that will not go away (no reader, no space, a bad descriptor, an
 // I/O error) gives the line up; the report goes on, and its exit status does
 // not depend on it.
@@ -19,16 +20,26 @@
 
 namespace {
 
-// A line longer than this (a long path) is written in parts, in order.
-char gLine[4096];
+// Room for the longest line, so that each line leaves in one write and
+// readers appending to one file get whole lines: the path line, whose path is
+// one command-line argument, at most 32 pages (MAX_ARG_STRLEN; 2 MiB with
+// 64 KiB pages). A longer line could only be written in parts, in order.
+char gLine[32 * 65536 + 64];
 std::size_t gLength = 0;
 
-// Waits until standard output can take more; false when it cannot be waited for.
+// How long to pause before asking poll again when it could not wait at all.
+constexpr int kPollRetryMs = 10;
+
+// Waits until standard output can take more. A poll that fails for a while
+// (a signal, or no memory for its table now) is asked again, after a pause
+// where it did not wait; false only when standard output cannot be waited on.
 bool waitUntilWritable()
 {
     pollfd out{STDOUT_FILENO, POLLOUT, 0};
     while (poll(&out, 1, -1) < 0) {
-        if (errno != EINTR)
+        if (errno == EAGAIN || errno == ENOMEM)
+            poll(nullptr, 0, kPollRetryMs); // a table of no descriptors needs no memory
+        else if (errno != EINTR)
             return false;
     }
     return true;
@@ -60,23 +71,22 @@ void flushLine()
 
 } // namespace
 
+// The line is never full between calls: a full one leaves at once.
 void writeText(const char* text, std::size_t length)
 {
     while (length > 0) {
-        if (gLength == sizeof gLine)
-            flushLine();
         const std::size_t part = std::min(length, sizeof gLine - gLength);
         std::memcpy(gLine + gLength, text, part);
         gLength += part;
         text += part;
         length -= part;
+        if (gLength == sizeof gLine)
+            flushLine();
     }
 }
 
 void endLine()
 {
-    if (gLength == sizeof gLine)
-        flushLine();
     gLine[gLength++] = '\n';
     flushLine();
 }

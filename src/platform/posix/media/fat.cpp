@@ -2,6 +2,9 @@
 // driver hands out through FAT_IOCTL_GET_ATTRIBUTES (exfat from Linux 6.8).
 // The creation time is the birth time the driver shows.
 
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+
 #include "media.h"
 
 namespace {
@@ -18,7 +21,7 @@ constexpr DWORD kFatBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
 bool fatAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word)
 {
     std::uint32_t byte = 0;
-    if (!S_ISREG(mode) || !read.fatAttributes(file, &byte))
+    if (!S_ISREG(mode) || !read.driverRequest(file, FAT_IOCTL_GET_ATTRIBUTES, &byte))
         return false;
     const DWORD recorded = byte & kFatBits;
     *word = recorded != 0 ? recorded : FILE_ATTRIBUTE_NORMAL;
