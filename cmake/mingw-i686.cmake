@@ -1,4 +1,4 @@
-# Cross-compiles the Windows build: 32-bit x86, with Debian's mingw-w64
+# Cross-compiles the Windows build: 32-bit x86, the reference, with Debian's mingw-w64
 # (package g++-mingw-w64-i686).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)

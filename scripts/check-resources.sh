@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Checks the resources of quorvane.exe: the application manifest asks for
-# UTF-8 as the program's code page, and the version resource carries the
+# UTF-8 as the program's code page and names the processor the program is
+# for (x86, the default, or amd64), and the version resource carries the
 # version of project() in CMakeLists.txt and the banner's notice.
-#   scripts/check-resources.sh quorvane.exe
+#   scripts/check-resources.sh quorvane.exe [x86|amd64]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
 need_packages icoutils binutils
-exe=$(realpath "${1:?usage: check-resources.sh quorvane.exe}")
+exe=$(realpath "${1:?usage: check-resources.sh quorvane.exe [x86|amd64]}")
+processor=${2:-x86}
 fail() { echo "$exe: $*" >&2; exit 1; }
 version=$(sed -n 's/^project(quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 notice=$(sed -n 's/^set(QUORVANE_COPYRIGHT "\(.*\)")$/\1/p' CMakeLists.txt)
@@ -20,6 +22,8 @@ grep -q '<activeCodePage xmlns="http://schemas.microsoft.com/SMI/2019/WindowsSet
     <<<"$manifest" || fail "the manifest does not ask for the UTF-8 code page"
 grep -q "<assemblyIdentity [^>]*version=\"$major.$minor.$patch.$tweak\"" <<<"$manifest" ||
     fail "the manifest's assembly version is not $version"
+grep -q "<assemblyIdentity [^>]*processorArchitecture=\"$processor\"" <<<"$manifest" ||
+    fail "the manifest does not name the processor $processor"
 
 info=$(mktemp)
 trap 'rm -f "$info"' EXIT
@@ -40,4 +44,4 @@ value() { strings -n 2 -e l "$info" | awk -v key="$1" 'found {print; exit} $0 ==
 [ "$(value OriginalFilename)" = quorvane.exe ] || fail "OriginalFilename: $(value OriginalFilename)"
 [ "$(value LegalCopyright)" = "$notice" ] || fail "LegalCopyright: $(value LegalCopyright)"
 [ -n "$(value FileDescription)" ] || fail "no FileDescription"
-echo "$exe: UTF-8 code page manifest; version $version, \"$(value FileDescription)\", $notice"
+echo "$exe: UTF-8 code page manifest for $processor; version $version, \"$(value FileDescription)\", $notice"

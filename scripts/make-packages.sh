@@ -2,13 +2,14 @@
 # Makes the packages:
 #   quorvane_1.0_ARCH.deb   for this machine's architecture and for Debian's
 #                           other release architectures (cross-compiled);
-#   quorvane-1.0-win32.zip  the Windows build, with the README and the licence.
+#   quorvane-1.0-win32.zip  the 32-bit Windows build, with the README and the licence;
+#   quorvane-1.0-win64.zip  the 64-bit Windows build, with the same.
 #
 #   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
 #   scripts/make-packages.sh --fetch [TARGET...]
 #
 # TARGET: native (this machine's architecture), i386, armel, armhf, arm64,
-# s390x, ppc64el, mipsel, mips64el or win32; all of them by default. The packages go to DIR
+# s390x, ppc64el, mipsel, mips64el, win32 or win64; all of them by default. The packages go to DIR
 # (default: dist), each target's build to its own folder under --builds
 # (default: build-packages). It installs what it needs (the compilers, and
 # dpkg-dev and file, which CPack's .deb generator runs) and fetches each
@@ -34,15 +35,16 @@ while [ $# -gt 0 ]; do
     esac
 done
 host=$(dpkg --print-architecture)
-[ $# -gt 0 ] || set -- native "${cross_architectures[@]}" win32
+[ $# -gt 0 ] || set -- native "${cross_architectures[@]}" win32 win64
 
 packages=(cmake make dpkg-dev file)
 for target in "$@"; do
     case "$target" in
     native | "$host") packages+=(g++) ;;
     win32) packages+=(g++-mingw-w64-i686) ;;
+    win64) packages+=(g++-mingw-w64-x86-64) ;;
     *) packages+=("$(cross_compilers "$target")") || {
-        echo "make-packages: unknown target '$target' (native ${cross_architectures[*]} win32)" >&2
+        echo "make-packages: unknown target '$target' (native ${cross_architectures[*]} win32 win64)" >&2
         exit 2
     } ;;
     esac
@@ -73,13 +75,14 @@ make_one() {
     case "$target" in
     native | "$host") ;;
     win32) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) ;;
+    win64) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake) ;;
     *) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$target"
         -DQUORVANE_TARGET_LIBC6="$(libc6 "$target")") ;;
     esac
     cmake -S . -B "$dir" "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-*.zip
-    if [ "$target" = win32 ]; then
+    if [[ "$target" == win* ]]; then
         (cd "$dir" && cpack -G ZIP >/dev/null)
         cp "$dir"/quorvane-*.zip "$out"/
     else
@@ -92,7 +95,7 @@ make_one() {
 # targets in parallel.
 foreign=()
 for target in "$@"; do
-    case "$target" in native | "$host" | win32) ;; *) foreign+=("$target") ;; esac
+    case "$target" in native | "$host" | win32 | win64) ;; *) foreign+=("$target") ;; esac
 done
 missing_libc6=
 for arch in "${foreign[@]}"; do

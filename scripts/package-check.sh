@@ -5,21 +5,22 @@
 # - cmake --install puts bin/quorvane and share/man/man1/quorvane.1 under a prefix;
 # - the manual page passes groff -man -ww -z and renders at 80 columns without
 #   a warning, its version filled in and its identifiers unbroken;
-# - scripts/make-packages.sh makes every .deb and the Windows zip; each .deb's
+# - scripts/make-packages.sh makes every .deb and the Windows zips; each .deb's
 #   control fields (its own Architecture, libc6 as its dependency) and file
 #   list are right, its copyright file holds the licence and its changelog the
 #   version; lintian (pedantic, info and experimental tags) finds nothing that
 #   is not overridden, and hardening-check passes its program; as root this
 #   machine's is installed, runs from PATH, has its manual found, and is
 #   removed again;
-# - the Windows zip holds quorvane.exe, README.md and LICENSE, and it runs;
+# - each Windows zip (32-bit, 64-bit) holds quorvane.exe for its processor,
+#   README.md and LICENSE, and it runs;
 # - made again from a git clone and from an export without git, in other
 #   build folders at other moments, every package is the same bytes, its time
 #   stamps the last changelog entry's.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
-need_packages groff-base man-db dpkg-dev file lintian devscripts wine
+need_packages groff-base man-db dpkg-dev file lintian devscripts wine wine64
 linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD [TARGET...]}")
 shift
 work=$(mktemp -d)
@@ -117,18 +118,22 @@ if [ -f "$work/first/quorvane_1.0_$host.deb" ]; then
     fi
 fi
 
-zip="$work/first/quorvane-1.0-win32.zip"
-if [ -f "$zip" ]; then
+for processor in x86:win32 amd64:win64; do
+    zip="$work/first/quorvane-1.0-${processor#*:}.zip"
+    processor=${processor%:*}
+    [ -f "$zip" ] || continue
     listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
-    [ "$listed" = "LICENSE README.md quorvane.exe " ] || fail "zip holds: $listed"
+    [ "$listed" = "LICENSE README.md quorvane.exe " ] || fail "$zip holds: $listed"
+    rm -rf "$work/zip"
     mkdir "$work/zip"
     (cd "$work/zip" && cmake -E tar xf "$zip")
     cmp -s "$work/zip/LICENSE" LICENSE || fail "the zip's LICENSE is not the project's"
-    scripts/check-imports.sh "$work/zip/quorvane.exe"
-    scripts/check-resources.sh "$work/zip/quorvane.exe"
+    cmp -s "$work/zip/README.md" README.md || fail "the zip's README.md is not the project's"
+    scripts/check-imports.sh "$work/zip/quorvane.exe" "$processor"
+    scripts/check-resources.sh "$work/zip/quorvane.exe" "$processor"
     check_runs wine "$work/zip/quorvane.exe"
     echo "$(basename "$zip"): $listed"
-fi
+done
 
 echo "== The same packages from a clone and from a copy without git, at other moments"
 # The time stamps come from the sources alone (the last changelog entry), so

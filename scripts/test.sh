@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test, in legs:
-#   windows    the Windows build (quorvane.exe, 32-bit x86), its imports and resources
+#   windows    the Windows builds (quorvane.exe, 32-bit x86 and 64-bit x86-64),
+#              their imports and resources
 #   linux      the Linux build: unit tests, and the report table against the
-#              binary and against quorvane.exe under Wine
+#              binary and against both quorvane.exe under Wine
 #   sanitize   the Linux build again with AddressSanitizer and UBSan
 #   fuzz       the user.DOSATTRIB parser under libFuzzer, for 30 seconds
 #   media      the report on FAT, exFAT, ntfs3 and a Windows share, on Debian's
@@ -10,7 +11,7 @@
 #   arch       cross builds for Debian's other release architectures, their unit
 #              tests and report table under qemu-user, their reports against this
 #              machine's byte for byte
-#   packages   every .deb and the Windows zip, their checks, reproducibility
+#   packages   every .deb and both Windows zips, their checks, reproducibility
 #   lint       clang-format and clang-tidy over src/
 #   benchmark  instructions per report against coreutils stat
 #
@@ -45,7 +46,7 @@ export QUORVANE_SKIP_STATUS=77 # a leg that cannot run here ends so, with its re
 # time); as another user than root, one message names all of it.
 packages=(cmake g++ make git libgtest-dev tzdata binutils)
 if want windows || want linux || want packages; then
-    packages+=(g++-mingw-w64-i686 wine wine32:i386 icoutils)
+    packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 icoutils)
 fi
 want linux && packages+=(ntfs-3g strace)
 want sanitize && packages+=(ntfs-3g strace)
@@ -78,17 +79,33 @@ export WINEPREFIX="$PWD/build-windows/wineprefix"
 # ---------------------------------------------------------------------------
 # The steps: the legs, and the two builds that several legs share.
 
+# Both Windows builds: 32-bit x86 (the reference) and 64-bit x86-64.
 step_windows() {
-    cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
-    cmake --build build-windows -j "$jobs" >/dev/null
-    scripts/check-imports.sh build-windows/quorvane.exe
-    scripts/check-resources.sh build-windows/quorvane.exe
+    local toolchain processor dir
+    for toolchain in mingw-i686:x86:build-windows mingw-x86_64:amd64:build-windows64; do
+        IFS=: read -r toolchain processor dir <<<"$toolchain"
+        cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/$toolchain.cmake" \
+            -DCMAKE_BUILD_TYPE=Release >/dev/null
+        cmake --build "$dir" -j "$jobs" >/dev/null
+        scripts/check-imports.sh "$dir/quorvane.exe" "$processor"
+        scripts/check-resources.sh "$dir/quorvane.exe" "$processor"
+    done
+    # A 64-bit prefix (wine64 is there), which runs both.
     [ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; }
+    grep -qx '#arch=win64' "$WINEPREFIX/system.reg" ||
+        { echo "$WINEPREFIX is not a 64-bit Wine prefix" >&2; return 1; }
 }
 step_build() {
+    local windows=() exe
+    if want linux; then
+        for exe in QUORVANE_WINDOWS_EXE=build-windows QUORVANE_WINDOWS64_EXE=build-windows64; do
+            windows+=("-D${exe%%=*}=$PWD/${exe#*=}/quorvane.exe")
+        done
+    else
+        windows=(-DQUORVANE_WINDOWS_EXE= -DQUORVANE_WINDOWS64_EXE=)
+    fi
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
-        -DQUORVANE_WINDOWS_EXE="$(want linux && echo "$PWD/build-windows/quorvane.exe")" >/dev/null
+        "${windows[@]}" >/dev/null
     cmake --build build-test -j "$jobs" >/dev/null
     echo "built build-test"
 }

@@ -839,8 +839,8 @@ TEST(Differential, WindowsBuildMatchesTheLinuxBuild)
 // time and odd offsets.
 TEST(Differential, ArchitectureMatchesTheReference)
 {
-    if (gOptions.referenceTool.empty())
-        GTEST_SKIP() << "needs --reference-tool";
+    if (gOptions.referenceTool.empty() || gOptions.wine)
+        GTEST_SKIP() << "needs --reference-tool, without --wine";
     if (!isTmpfs("/dev/shm"))
         GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
     Folder folder("/dev/shm");
@@ -901,6 +901,56 @@ TEST(Differential, ArchitectureMatchesTheReference)
         }
     }
     EXPECT_EQ(compared, 7 * 20);
+}
+
+// The 64-bit Windows build prints the 32-bit build's bytes, both under Wine:
+// no argument, a missing file, a folder, names outside ASCII, dot files with
+// a stored record, times at the ends of the range and in 2100, in two zones.
+TEST(Differential, SixtyFourBitWindowsBuildMatchesThe32BitBuild)
+{
+    if (gOptions.referenceTool.empty() || !gOptions.wine)
+        GTEST_SKIP() << "needs --wine and --reference-tool (the 32-bit quorvane.exe)";
+    if (!isTmpfs("/dev/shm"))
+        GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
+    Folder folder("/dev/shm");
+    std::vector<std::vector<std::string>> argumentLists = {
+        {}, {folder / "missing"}, {folder.path()}, {folder.path() + "/"}};
+    for (const char* name : kWideNames)
+        argumentLists.push_back({folder.file(name)});
+    for (const auto& [name, value] : {std::pair<const char*, std::string>{".plain-form", "0x2F"},
+                                      {".binary-form", version5Value(0x11, 0x27, 1)}}) {
+        const std::string file = folder.file(name);
+        ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, value));
+        argumentLists.push_back({file});
+    }
+    const Instant times[][2] = {
+        {utc(1601, 1, 1, 0, 0, 0), utc(1601, 1, 1, 23, 59, 59, 999999999)},
+        {utc(2100, 2, 28, 23, 59, 59, 123456789), utc(2100, 7, 1, 12, 0, 0)},
+        {utc(1500, 1, 1, 0, 0, 0), utc(30828, 9, 14, 2, 48, 5, 477000000)},
+    };
+    int index = 0;
+    for (const auto& [modified, accessed] : times) {
+        const std::string file = folder.file("times" + std::to_string(index++));
+        setTimes(file, modified, accessed);
+        argumentLists.push_back({file});
+    }
+    for (const char* zone : {"Europe/Berlin", "America/New_York"}) {
+        for (const auto& args : argumentLists) {
+            Invocation run;
+            run.args = args;
+            run.zone = zone;
+            run.locale = "C.UTF-8"; // Wine reaches a non-ASCII Unix name only so
+            Invocation reference = run;
+            reference.tool = gOptions.referenceTool;
+            const Result ours = runTool(run);
+            const Result theirs = runTool(reference);
+            const std::string what = (args.empty() ? "no argument" : args[0]) + " in " + zone;
+            EXPECT_EQ(ours.exitCode, 0) << what;
+            EXPECT_EQ(ours.err, "") << what;
+            EXPECT_EQ(ours.out, theirs.out) << what;
+            EXPECT_GE(linesOf(ours.out).size(), 4u) << what;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
