@@ -6,8 +6,8 @@
 #              binary and against both quorvane.exe under Wine
 #   sanitize   the Linux build again with AddressSanitizer and UBSan
 #   fuzz       the user.DOSATTRIB parser under libFuzzer, for 30 seconds
-#   media      the report on FAT, exFAT, ntfs3 and a Windows share, on Debian's
-#              6.12 kernel in a virtual machine
+#   media      the report on FAT, exFAT, ntfs3, a Windows share and ZFS, on
+#              Debian's 6.12 kernel in a virtual machine
 #   arch       cross builds for Debian's other release architectures, their unit
 #              tests and report table under qemu-user, their reports against this
 #              machine's byte for byte
@@ -22,8 +22,8 @@
 # with its time); its whole output goes to build-logs/LEG.log, and a failing
 # leg's output is shown when it fails. A table of the legs closes the run,
 # which fails if any leg fails. Packages the legs need are installed first,
-# and what they fetch (kernel, other architectures' C libraries) is fetched
-# into the cache (scripts/packages.sh).
+# and what they fetch (kernel, OpenZFS, other architectures' C libraries) is
+# fetched into the cache (scripts/packages.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
@@ -52,7 +52,8 @@ want linux && packages+=(ntfs-3g strace)
 want sanitize && packages+=(ntfs-3g strace)
 want fuzz && packages+=(clang-14 libclang-rt-14-dev)
 vm_packages=(qemu-system-x86 busybox-static kmod cpio xz-utils)
-want media && packages+=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2)
+want media && packages+=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2
+    gcc-12 make pahole libelf1 libssl3 zlib1g)
 if want arch || want packages; then
     mapfile -t compilers < <(cross_compilers "${cross_architectures[@]}")
     packages+=("${compilers[@]}")
@@ -69,7 +70,8 @@ need_packages "${packages[@]}"
 # skipped with the reason.
 want media && { (need_packages "${vm_packages[@]}") || true; }
 # Fetched one after the other (one package list in the cache), before the
-# legs start: the virtual machine's kernel, the other architectures' libc6.
+# legs start: the virtual machine's kernel and OpenZFS, the other
+# architectures' libc6.
 want media && { scripts/vm-test.sh --fetch || true; }
 want packages && scripts/make-packages.sh --fetch
 

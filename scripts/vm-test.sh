@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The report on Windows media through Linux's own drivers, in a virtual
 # machine on Debian's 6.12 kernel, which has vfat, exfat with its attribute
-# ioctl, ntfs3 and cifs (this machine's own kernel may have none of them):
+# ioctl, ntfs3 and cifs (this machine's own kernel may have none of them),
+# and on a ZFS pool with OpenZFS's module built for that kernel:
 #   scripts/vm-test.sh BUILD_DIR [media_test options]
 #   scripts/vm-test.sh --fetch     only fetch the kernel into the cache
 # The kernel is fetched as a package and unpacked into the project's cache
@@ -64,15 +65,76 @@ fetch_kernel() {
     echo "$version"
 }
 
+# ZFS: OpenZFS from bookworm-backports (contrib), its module built for that
+# kernel and kept in the cache (zfs/ZFS_VERSION-KERNEL_VERSION: modules/ with
+# spl.ko and zfs.ko, userland/ with its tools), so that only a machine's first
+# run builds it. Fetching prints the folder; building leaves modules/ there
+# or fails, its log in the folder.
+zfs_packages=(zfsutils-linux libnvpair3linux libuutil3linux libzfs6linux libzpool6linux)
+fetch_zfs() {
+    local kernel=$1 version dir
+    version=$(private_apt apt-cache show zfs-dkms 2>/dev/null | sed -n 's/^Version: //p' |
+        sort -V | tail -1)
+    [ -n "$version" ] || return 1
+    dir=$quorvane_cache/zfs/$version-$kernel
+    if [ ! -f "$dir/fetched" ] && [ ! -f "$dir/modules/zfs.ko" ]; then
+        echo "fetching OpenZFS $version and the headers of Linux $kernel into $dir" >&2
+        rm -rf "$dir"
+        private_apt_download "$dir/debs" zfs-dkms="$version" "${zfs_packages[@]/%/=$version}" \
+            "linux-headers-$kernel-amd64" "linux-headers-$kernel-common" \
+            "linux-kbuild-$kernel" >&2 || return 1
+        touch "$dir/fetched"
+    fi
+    echo "$dir"
+}
+build_zfs() {
+    local dir=$1 kernel=$2 deb source
+    [ ! -f "$dir/modules/zfs.ko" ] || return 0
+    echo "vm-test: building the ZFS module for Linux $kernel-amd64 (only once: $dir)"
+    rm -rf "$dir/build" "$dir/userland"
+    mkdir -p "$dir/build/root" "$dir/userland"
+    for deb in "$dir"/debs/*.deb; do
+        case "${deb##*/}" in
+        zfs-dkms_* | linux-*) dpkg-deb -x "$deb" "$dir/build/root" ;; # the sources and headers
+        *) dpkg-deb -x "$deb" "$dir/userland" ;;                       # zpool, zfs, their libraries
+        esac || return 1
+    done
+    source=$(ls -d "$dir"/build/root/usr/src/zfs-*) || return 1
+    # The headers name their own paths under /usr (/usr/src/linux-headers-*,
+    # /usr/lib/linux-kbuild-*): they appear there only in this build's own
+    # mount namespace, over this machine's /usr.
+    unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=$1/usr:/usr" /usr &&
+        cd "$2" && ./configure --disable-dependency-tracking --prefix=/usr --with-config=kernel \
+            --with-linux="/usr/src/linux-headers-$3-common" \
+            --with-linux-obj="/usr/src/linux-headers-$3-amd64" &&
+        make -C module -j "$4" KCFLAGS=-g0 CONFIG_DEBUG_INFO_BTF_MODULES=' \
+        build "$dir/build/root" "$source" "$kernel" "$(nproc)" >"$dir/build.log" 2>&1 ||
+        { echo "vm-test: the ZFS module does not build; see $dir/build.log"; tail -20 "$dir/build.log"; return 1; }
+    mkdir -p "$dir/modules.new"
+    cp "$source/module/spl.ko" "$source/module/zfs.ko" "$dir/modules.new/" || return 1
+    mv "$dir/modules.new" "$dir/modules"
+    rm -rf "$dir/build" "$dir/debs" "$dir/fetched"
+    echo "vm-test: built $(cd "$dir/modules" && ls)"
+}
+
 [ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's 6.12 kernel is run on amd64 only"
 (need_packages qemu-system-x86 busybox-static kmod cpio xz-utils) ||
     skip "qemu cannot be installed here"
 version=$(fetch_kernel) || skip "Debian's 6.12 kernel cannot be fetched here"
-[ "${1:-}" != --fetch ] || { echo "vm-test: Linux $version-amd64 in $quorvane_cache/kernel"; exit 0; }
+zfs_missing=
+zfs_dir=$(fetch_zfs "$version") || zfs_missing="OpenZFS or the kernel's headers cannot be fetched here"
+if [ "${1:-}" = --fetch ]; then
+    echo "vm-test: Linux $version-amd64 in $quorvane_cache/kernel${zfs_dir:+, OpenZFS in $zfs_dir}"
+    exit 0
+fi
 build=$(realpath "${1:?$usage}")
 shift
-# What the guest runs, from this machine's packages.
+# What the guest runs, from this machine's packages, and what builds ZFS.
 need_packages dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2 tzdata
+need_packages gcc-12 make pahole libelf1 libssl3 zlib1g
+if [ -z "$zfs_missing" ]; then
+    build_zfs "$zfs_dir" "$version" || zfs_missing="the ZFS module does not build (see $zfs_dir/build.log)"
+fi
 
 kernel_dir=$quorvane_cache/kernel/$version
 version=$version-amd64
@@ -133,6 +195,15 @@ mkdir -p /lib/modules/$version
 mount --bind $(printf '%q' "$kernel_dir/lib/modules/$version") /lib/modules/$version
 modprobe loop
 echo "quorvane-vm: running on \$(uname -r)"
+zfs=$(printf '%q' "${zfs_dir:-}")
+export QUORVANE_ZFS_MISSING=$(printf '%q' "$zfs_missing")
+if [ -z "\$QUORVANE_ZFS_MISSING" ]; then
+    if insmod "\$zfs/modules/spl.ko" && insmod "\$zfs/modules/zfs.ko"; then
+        export PATH="\$zfs/userland/sbin:\$PATH" LD_LIBRARY_PATH="\$zfs/userland/lib/x86_64-linux-gnu"
+    else
+        QUORVANE_ZFS_MISSING="the ZFS module does not load"
+    fi
+fi
 status=0
 $(printf '%q' "$build/tests/media_test") --tool $(printf '%q' "$build/quorvane")$args || status=\$?
 echo "quorvane-vm: status \$status"

@@ -1,13 +1,14 @@
 // The report on Windows media through Linux's own drivers: FAT and exFAT
 // images, an NTFS image under ntfs3, a Windows share from smbd through the
-// cifs client. Each case's expected lines come from what the volume or the
+// cifs client, a ZFS pool with its DOS flags. Each case's expected lines come from what the volume or the
 // server records, read with a reader of its own: the image's bytes after it
 // is unmounted (FAT, exFAT), ntfsinfo, smbclient and the share's own files.
 //
 //   media_test --tool PATH
 //
-// Needs root and a kernel with vfat, exfat (6.8 or later), ntfs3 and cifs:
-// the test command runs it in a virtual machine on Debian's 6.12 kernel
+// Needs root and a kernel with vfat, exfat (6.8 or later), ntfs3 and cifs,
+// and OpenZFS 2.2 or later for the ZFS cases: the test command runs it in a
+// virtual machine on Debian's 6.12 kernel with the ZFS module built for it
 // (scripts/vm-test.sh). Elsewhere a medium that cannot be mounted fails.
 
 #include <fcntl.h>
@@ -573,6 +574,171 @@ TEST(Cifs, TheServersWord)
                   fullReport(file, shown(word), text(created), text(kWritten), text(kAccessed)))
             << name << " (" << mode << "): " << info;
     }
+}
+
+// ---------------------------------------------------------------------------
+// ZFS: the DOS flags OpenZFS keeps for every file, set with its own ioctl, on
+// a pool in an image file. The guest loads the module built for its kernel
+// (scripts/vm-test.sh); where it could not be built, the cases are skipped
+// with the reason.
+
+constexpr unsigned long kZfsGetDosFlags = _IOR(0x83, 1, std::uint64_t);
+constexpr unsigned long kZfsSetDosFlags = _IOW(0x83, 2, std::uint64_t);
+
+// The flags for the Windows attributes that Linux may set (REPARSE it may
+// not), and the attribute each is.
+struct ZfsFlag {
+    const char* name;
+    std::uint64_t flag;
+    unsigned windows;
+};
+const ZfsFlag kZfsFlags[] = {
+    {"read-only", 0x0000000100000000, 0x01}, {"hidden", 0x0000000200000000, 0x02},
+    {"system", 0x0000000400000000, 0x04},    {"archive", 0x0000000800000000, 0x20},
+    {"offline", 0x0000100000000000, 0x1000}, {"sparse", 0x0000200000000000, 0x200},
+};
+constexpr std::uint64_t kZfsHidden = 0x0000000200000000;
+constexpr std::uint64_t kZfsArchive = 0x0000000800000000;
+
+std::uint64_t zfsFlags(const std::string& path)
+{
+    std::uint64_t flags = 0;
+    const int fd = open(path.c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0) << path;
+    EXPECT_EQ(ioctl(fd, kZfsGetDosFlags, &flags), 0) << path << ": " << std::strerror(errno);
+    close(fd);
+    return flags;
+}
+
+// Sets the file's flags (the whole word), and reads them back.
+void setZfsFlags(const std::string& path, std::uint64_t flags)
+{
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0) << path;
+    EXPECT_EQ(ioctl(fd, kZfsSetDosFlags, &flags), 0) << path << ": " << std::strerror(errno);
+    close(fd);
+    EXPECT_EQ(zfsFlags(path), flags) << path;
+}
+
+// The Windows attributes in ZFS's flags, as this test reads them.
+unsigned windowsWord(std::uint64_t flags)
+{
+    unsigned word = 0;
+    for (const ZfsFlag& f : kZfsFlags)
+        word |= (flags & f.flag) != 0 ? f.windows : 0;
+    return word;
+}
+
+// A pool in an image file, its root mounted at `/ name`, for the lifetime of
+// the object.
+class Pool {
+public:
+    Pool() : image_(folder_ / "pool.img"), mountPoint_(folder_ / "mnt")
+    {
+        run("truncate -s 256M '" + image_ + "'");
+        run("zpool create -f -o cachefile=none -O mountpoint='" + mountPoint_ + "' " + kName +
+            " '" + image_ + "'");
+        created_ = !::testing::Test::HasFatalFailure();
+    }
+    ~Pool()
+    {
+        if (created_)
+            shell(std::string("zpool destroy -f ") + kName);
+    }
+    Pool(const Pool&) = delete;
+    Pool& operator=(const Pool&) = delete;
+
+    void exportAndImport()
+    {
+        run(std::string("zpool export ") + kName);
+        run("zpool import -o cachefile=none -d '" + folder_.path() + "' " + kName);
+    }
+    std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
+    static constexpr const char* kName = "quorvane";
+
+private:
+    Folder folder_{"/run"};
+    std::string image_;
+    std::string mountPoint_;
+    bool created_ = false;
+};
+
+TEST(Zfs, TheDosFlagsAndWhenAStoredRecordDecides)
+{
+    if (access("/dev/zfs", F_OK) != 0) {
+        const char* why = std::getenv("QUORVANE_ZFS_MISSING");
+        GTEST_SKIP() << "no ZFS module in this kernel: " << (why != nullptr ? why : "not loaded");
+    }
+    Pool pool;
+    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "no pool";
+    const std::uint64_t storedTicks = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789000000));
+    const std::string record = version5Value(0x11, 0x07, storedTicks); // R, H, S
+    struct Case {
+        std::string name;
+        bool set;            // false: only ZFS touched the flags
+        std::uint64_t flags; // set last, the whole word
+        std::string stored;  // a file server's user.DOSATTRIB, when not empty
+        const char* word;    // null: the flags as read back; else the stored record's
+    };
+    std::vector<Case> cases;
+    std::uint64_t all = 0;
+    for (const ZfsFlag& f : kZfsFlags) {
+        cases.push_back({f.name, true, f.flag, "", nullptr});
+        all |= f.flag;
+    }
+    cases.push_back({"all-six", true, all, "", nullptr});
+    cases.push_back({"none", true, 0, "", nullptr});
+    cases.push_back({"untouched", false, 0, "", nullptr});
+    cases.push_back({"record-archive-only", true, kZfsArchive, record, "7"});
+    cases.push_back({"record-no-flag", true, 0, record, "7"});
+    cases.push_back({"record-and-hidden", true, kZfsHidden | kZfsArchive, record, nullptr});
+    cases.push_back({".dot-untouched", false, 0, "", nullptr});
+    cases.push_back({".dot-hidden", true, kZfsHidden | kZfsArchive, "", nullptr});
+
+    std::map<std::string, Lines> reports;
+    for (const Case& c : cases) {
+        const std::string file = createFile(pool / c.name);
+        if (!c.stored.empty()) {
+            ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, c.stored));
+        }
+        setTimes(file, kWritten, kAccessed);
+        if (c.set) {
+            ASSERT_NO_FATAL_FAILURE(setZfsFlags(file, c.flags));
+        }
+        const std::uint64_t flags = zfsFlags(file);
+        if (!c.set) {
+            EXPECT_EQ(flags, kZfsArchive) << c.name << ": ZFS sets ARCHIVE itself";
+        }
+        const struct statx status = statOf(file);
+        ASSERT_TRUE(status.stx_mask & STATX_BTIME) << c.name;
+        const std::string created =
+            c.word != nullptr ? text(fromTicks(storedTicks)) : localText(status.stx_btime, kZone);
+        const Lines expected =
+            fullReport(file, c.word != nullptr ? c.word : shown(windowsWord(flags)), created,
+                       text(kWritten), text(kAccessed));
+        EXPECT_EQ(report({file}, kZone), expected) << c.name;
+        reports[c.name] = expected;
+    }
+
+    // A reader that is not root, and a snapshot's copy, read-only.
+    Invocation asNobody;
+    asNobody.args = {pool / "hidden"};
+    asNobody.unprivileged = true;
+    asNobody.zone = kZone;
+    EXPECT_EQ(reportOf(asNobody), reports["hidden"]) << "as nobody";
+    run(std::string("zfs snapshot ") + Pool::kName + "@taken");
+    for (const char* name : {"hidden", "record-archive-only", ".dot-hidden"}) {
+        const std::string copy = pool / (std::string(".zfs/snapshot/taken/") + name);
+        Lines expected = reports[name];
+        expected[3] = "Reading attributes from: " + copy;
+        EXPECT_EQ(report({copy}, kZone), expected) << "the snapshot's " << name;
+    }
+
+    // The flags are the pool's: the same words after an export and an import.
+    pool.exportAndImport();
+    ASSERT_FALSE(::testing::Test::HasFatalFailure()) << "export and import";
+    for (const Case& c : cases)
+        EXPECT_EQ(report({pool / c.name}, kZone), reports[c.name]) << c.name << " after import";
 }
 
 } // namespace

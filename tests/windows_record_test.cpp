@@ -32,6 +32,7 @@ struct Attribute {
 };
 std::map<std::string, Attribute> gAttributes;
 int gFatByte = -1; // -1: the driver does not answer, or the file cannot be opened for reading
+std::int64_t gZfsFlags = -1; // the same for ZFS's DOS flags
 std::set<std::string> gAsked;
 
 ssize_t readFake(const OpenFile& /*file*/, const char* name, void* value, std::size_t size)
@@ -57,8 +58,18 @@ ssize_t readFake(const OpenFile& /*file*/, const char* name, void* value, std::s
     return static_cast<ssize_t>(bytes.size());
 }
 
+constexpr unsigned long kZfsGetDosFlags = _IOR(0x83, 1, std::uint64_t);
+
 bool driverFake(const OpenFile& /*file*/, unsigned long request, void* value)
 {
+    if (request == kZfsGetDosFlags) {
+        gAsked.insert("ZFS_IOC_GETDOSFLAGS");
+        if (gZfsFlags < 0)
+            return false;
+        const auto flags = static_cast<std::uint64_t>(gZfsFlags);
+        std::memcpy(value, &flags, sizeof flags);
+        return true;
+    }
     if (request != FAT_IOCTL_GET_ATTRIBUTES) {
         gAsked.insert("ioctl " + std::to_string(request));
         return false;
@@ -215,6 +226,7 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
          {{kCifsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x23, true, kBirthTicks,
          {kCifsAttrib}},
     };
+    gZfsFlags = 0x0000000700000000; // on no other medium than ZFS
     for (const Case& c : cases) {
         gAttributes = c.attributes;
         gFatByte = c.fatByte;
@@ -246,13 +258,83 @@ TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
     }
 }
 
+// ZFS's DOS flags decide where they hold more than ARCHIVE (someone set
+// Windows attributes there), as recorded, no HIDDEN added for a dot name,
+// and the creation time is then the birth time; otherwise a stored
+// user.DOSATTRIB decides, and without one the flags: ARCHIVE, or NORMAL.
+TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
+{
+    constexpr std::uint32_t kZfs = 0x2fc12fc1;
+    constexpr std::int64_t kReadOnly = 0x100000000, kHidden = 0x200000000, kSystem = 0x400000000,
+                           kArchive = 0x800000000, kReparse = 0x80000000000,
+                           kOffline = 0x100000000000, kSparse = 0x200000000000,
+                           kImmutable = 0x1000000000, kNoDump = 0x8000000000;
+    const std::string zfs = "ZFS_IOC_GETDOSFLAGS";
+    const Attribute stored{dosAttrib(0x24, kStoredCreated)};
+    struct ZfsCase {
+        const char* what;
+        std::int64_t flags; // -1: not answered
+        std::map<std::string, Attribute> attributes;
+        DWORD word; // of a read-only regular file named ".name"
+        std::uint64_t created;
+        std::set<std::string> asked;
+    };
+    const ZfsCase cases[] = {
+        {"HIDDEN and ARCHIVE: the flags, no HIDDEN added, the birth time", kHidden | kArchive,
+         {}, 0x22, kBirthTicks, {zfs}},
+        {"each Windows flag", kReadOnly | kHidden | kSystem | kArchive | kReparse | kOffline |
+                                  kSparse,
+         {}, 0x1627, kBirthTicks, {zfs}},
+        {"SYSTEM over a stored record: the flags, and the birth time", kSystem,
+         {{kDosAttrib, stored}}, 0x04, kBirthTicks, {zfs}},
+        {"ARCHIVE alone with a stored record: the record, its time", kArchive,
+         {{kDosAttrib, stored}}, 0x26, kStoredCreated, {zfs, kDosAttrib}},
+        {"no flag with a stored record: the record", 0, {{kDosAttrib, stored}}, 0x26,
+         kStoredCreated, {zfs, kDosAttrib}},
+        {"ARCHIVE alone: ARCHIVE, not derived (no READONLY, no HIDDEN)", kArchive, {}, 0x20,
+         kBirthTicks, {zfs, kDosAttrib}},
+        {"no flag: NORMAL", 0, {}, 0x80, kBirthTicks, {zfs, kDosAttrib}},
+        {"flags that are no Windows attributes are dropped", kImmutable | kNoDump | kArchive, {},
+         0x20, kBirthTicks, {zfs, kDosAttrib}},
+        {"not answered (before OpenZFS 2.2, no read permission): the stored record", -1,
+         {{kDosAttrib, stored}}, 0x26, kStoredCreated, {zfs, kDosAttrib}},
+        {"not answered and nothing stored: derived", -1, {}, 0x23, kBirthTicks,
+         {zfs, kDosAttrib}},
+    };
+    for (const ZfsCase& c : cases) {
+        gAttributes = c.attributes;
+        gFatByte = 0x27; // no FAT entry is asked on ZFS
+        gZfsFlags = c.flags;
+        gAsked.clear();
+        OpenFile file;
+        file.name = ".name";
+        file.fsType = kZfs;
+        EXPECT_EQ(windowsAttributeWord(file, S_IFREG | 0444, kFake), c.word) << c.what;
+        struct statx st = status(true);
+        st.stx_mode = S_IFREG | 0444;
+        EXPECT_EQ(ticks(windowsCreationTime(file, st, kFake)), c.created) << c.what;
+        EXPECT_EQ(gAsked, c.asked) << c.what;
+    }
+    // A FIFO or a device on ZFS is not opened for its flags.
+    gZfsFlags = kHidden;
+    gAttributes.clear();
+    for (const mode_t type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK}) {
+        gAsked.clear();
+        OpenFile file;
+        file.name = "special";
+        file.fsType = kZfs;
+        EXPECT_EQ(windowsAttributeWord(file, type | 0644, kFake), 0x400u) << std::oct << type;
+        EXPECT_EQ(gAsked.count(zfs), 0u) << std::oct << type;
+    }
+}
+
 TEST(WindowsRecord, MediaByFileSystemType)
 {
     EXPECT_EQ(mediumOf(kExt4), nullptr);
     EXPECT_EQ(mediumOf(0x01021994), nullptr); // tmpfs
     EXPECT_EQ(mediumOf(kVfat), mediumOf(kExfat));
     EXPECT_EQ(mediumOf(kSmb1), mediumOf(kSmb2));
-    for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2})
+    for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2, 0x2fc12fc1u})
         EXPECT_NE(mediumOf(type), nullptr) << std::hex << type;
     EXPECT_NE(mediumOf(kNtfs3), mediumOf(kFuse));
 }

@@ -74,7 +74,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* 
 // The attribute word of the named file (links followed): of the file an open
 // handle of that name holds, else of the file the name leads to now. It comes
 // from the first source that has one: the record of the medium the file is on
-// (FAT, exFAT, NTFS, a Windows share), what Windows clients of a file server
+// (FAT, exFAT, NTFS, a Windows share, ZFS), what Windows clients of a file server
 // stored in user.DOSATTRIB, or type, mode and name (see windows_record.h).
 // INVALID_FILE_ATTRIBUTES when the file's status cannot be read.
 DWORD GetFileAttributesA(LPCSTR name);

@@ -19,6 +19,7 @@ constexpr KnownFileSystem kKnownFileSystems[] = {
     {0x65735546, &kNtfs3gVolume}, // FUSE: ntfs-3g, fuse or fuseblk
     {0xFF534D42, &kWindowsShare}, // cifs, SMB1
     {0xFE534D42, &kWindowsShare}, // cifs, SMB2 and SMB3 (smb3)
+    {0x2fc12fc1, &kZfsPool},      // zfs
 };
 
 // What a file server stored for its Windows clients, where the medium can
@@ -49,12 +50,16 @@ const Medium* mediumOf(std::uint32_t fsType)
 DWORD windowsAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read)
 {
     const Medium* medium = mediumOf(file.fsType);
-    DWORD word = 0;
-    if (medium != nullptr && medium->attributeWord(file, mode, read, &word))
-        return word;
+    DWORD recorded = 0;
+    const Recorded kind =
+        medium != nullptr ? medium->attributeWord(file, mode, read, &recorded) : Recorded::None;
+    if (kind == Recorded::Decides)
+        return recorded;
     const StoredDosInfo stored = readStoredRecord(medium, file, read);
     if (stored.hasAttributes)
         return storedAttributeWord(stored.attributes, file.name);
+    if (kind == Recorded::UnlessStored)
+        return recorded;
     return attributeWord(mode, file.name);
 }
 

@@ -1,11 +1,13 @@
 // What Windows shows for a file, from the first of these sources that has it:
 //   1. the record of the medium the file is on, as its driver hands it out:
 //      a FAT or exFAT entry, an NTFS volume (ntfs3, ntfs-3g), a Windows share
-//      (the cifs client); see media/;
+//      (the cifs client), ZFS's DOS flags where they hold more than ARCHIVE;
+//      see media/;
 //   2. what a file server stored for its Windows clients in user.DOSATTRIB
 //      (dos_attrib.h), where the medium can hold it;
-//   3. what the file's type, mode, name and times give (attributes.h,
-//      file_time.h).
+//   3. the word of a medium whose record counts only where none is stored
+//      (ZFS's ARCHIVE, or NORMAL for no flag), else what the file's type,
+//      mode, name and times give (attributes.h, file_time.h).
 // The medium is told by the file system of the open file (its statfs f_type),
 // and every record is read through the open file. A source with no value, a
 // value of the wrong size, or one that cannot be read leaves the decision to

@@ -12,8 +12,8 @@ constexpr char kShareAttributes[] = "user.cifs.dosattrib";
 
 // The server decides: every bit Windows defines as it sends it, NORMAL for an
 // empty word, nothing added for a dot name (a Samba server hides those itself).
-bool shareAttributeWord(const OpenFile& file, mode_t /*mode*/, const RecordReader& read,
-                        DWORD* word)
+Recorded shareAttributeWord(const OpenFile& file, mode_t /*mode*/, const RecordReader& read,
+                            DWORD* word)
 {
     return readRecordedWord(read, file, kShareAttributes, word);
 }

@@ -13,10 +13,17 @@
 #include "../open_file.h"
 #include "../win32.h"
 
+// How far the word a medium records for a file decides.
+enum class Recorded {
+    None,         // it has none to give for this file, or it cannot be read
+    UnlessStored, // a file server's stored record (user.DOSATTRIB) decides over it
+    Decides,      // it is the word
+};
+
 struct Medium {
-    // The attribute word the medium records for the file, as Windows shows
-    // it; false where it has none to give for this file, or it cannot be read.
-    bool (*attributeWord)(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word);
+    // The attribute word the medium records for the file, as Windows shows it.
+    Recorded (*attributeWord)(const OpenFile& file, mode_t mode, const RecordReader& read,
+                              DWORD* word);
     // The creation time it records; false where it records none (the birth
     // time or its stand-in then counts). A time outside the FILETIME range
     // comes back with its top bit set.
@@ -34,16 +41,18 @@ extern const Medium kNtfs3Volume;
 extern const Medium kNtfs3gVolume;
 // cifs.cpp: Windows shares, through the kernel's SMB client.
 extern const Medium kWindowsShare;
+// zfs.cpp: ZFS pools, with the DOS flags OpenZFS keeps for every file.
+extern const Medium kZfsPool;
 
 // A word a driver hands out as 4 bytes in the CPU's byte order (both NTFS
-// drivers, the SMB client), as Windows shows it (volumeAttributeWord); false
-// where it has none of that size.
-inline bool readRecordedWord(const RecordReader& read, const OpenFile& file, const char* name,
-                             DWORD* word)
+// drivers, the SMB client), as Windows shows it (volumeAttributeWord), which
+// decides; none where it has none of that size.
+inline Recorded readRecordedWord(const RecordReader& read, const OpenFile& file, const char* name,
+                                 DWORD* word)
 {
     std::uint32_t recorded = 0;
     if (!readExactly(read, file, name, &recorded, sizeof recorded))
-        return false;
+        return Recorded::None;
     *word = volumeAttributeWord(recorded);
-    return true;
+    return Recorded::Decides;
 }

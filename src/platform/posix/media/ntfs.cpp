@@ -14,7 +14,8 @@ namespace {
 constexpr char kNtfsAttributes[] = "system.ntfs_attrib";
 constexpr char kNtfsCreationTime[] = "system.ntfs_crtime";
 
-bool ntfsAttributeWord(const OpenFile& file, mode_t /*mode*/, const RecordReader& read, DWORD* word)
+Recorded ntfsAttributeWord(const OpenFile& file, mode_t /*mode*/, const RecordReader& read,
+                           DWORD* word)
 {
     return readRecordedWord(read, file, kNtfsAttributes, word);
 }
