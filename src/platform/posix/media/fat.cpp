@@ -18,8 +18,7 @@ constexpr DWORD kFatBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
 // regular file is opened for the ioctl; where the driver does not answer it
 // (exfat before 6.8) or the file may not be opened for reading (vfat's
 // fmask), the word is derived as on any disk.
-Recorded fatAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read,
-                          DWORD* word)
+Recorded fatAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word)
 {
     std::uint32_t byte = 0;
     if (!S_ISREG(mode) || !read.driverRequest(file, FAT_IOCTL_GET_ATTRIBUTES, &byte))

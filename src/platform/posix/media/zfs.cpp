@@ -24,8 +24,10 @@ struct DosFlag {
     DWORD windows;
 };
 constexpr DosFlag kDosFlags[] = {
-    {0x0000000100000000, FILE_ATTRIBUTE_READONLY}, {0x0000000200000000, FILE_ATTRIBUTE_HIDDEN},
-    {0x0000000400000000, FILE_ATTRIBUTE_SYSTEM},   {0x0000000800000000, FILE_ATTRIBUTE_ARCHIVE},
+    {0x0000000100000000, FILE_ATTRIBUTE_READONLY},
+    {0x0000000200000000, FILE_ATTRIBUTE_HIDDEN},
+    {0x0000000400000000, FILE_ATTRIBUTE_SYSTEM},
+    {0x0000000800000000, FILE_ATTRIBUTE_ARCHIVE},
     {0x0000200000000000, FILE_ATTRIBUTE_SPARSE_FILE},
     {0x0000080000000000, FILE_ATTRIBUTE_REPARSE_POINT},
     {0x0000100000000000, FILE_ATTRIBUTE_OFFLINE},
@@ -50,8 +52,7 @@ bool dosAttributes(const OpenFile& file, const RecordReader& read, DWORD* word)
 // then they decide, as recorded, no HIDDEN added for a dot name. Otherwise
 // they are the word only where no file server stored one: ARCHIVE, or
 // NORMAL for none.
-Recorded zfsAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read,
-                          DWORD* word)
+Recorded zfsAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word)
 {
     DWORD flags = 0;
     if (!S_ISREG(mode) || !dosAttributes(file, read, &flags))
