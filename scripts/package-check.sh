@@ -54,7 +54,7 @@ shown=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
 grep -q '^\.TH QUORVANE 1 .*"Quorvane 1.0"' "$page" || fail "manual page version"
 ! grep -q '@[A-Z_]*@' "$page" || fail "the manual page is not filled in"
 for identifier in system.ntfs_attrib system.ntfs_crtime user.DOSATTRIB user.cifs.dosattrib \
-    FAT_IOCTL_GET_ATTRIBUTES; do
+    FAT_IOCTL_GET_ATTRIBUTES ZFS_IOC_GETDOSFLAGS; do
     grep -qF "$identifier" <<<"$shown" || fail "the manual breaks $identifier"
 done
 

@@ -63,8 +63,8 @@ bool isTheFile(int fd, const OpenFile& file)
     return fileStatus(fd, STATX_INO, &status) && isTheFile(status, file);
 }
 
-// A name that another program keeps moving may lead to another file for a
-// moment: so many opens by name are tried.
+// A name that another program keeps moving may lead to another file, or to
+// none, for a moment: so many opens by name are tried.
 constexpr int kNameTries = 3;
 
 // The file opened again for reading, never read, so the access time stays;
@@ -78,12 +78,13 @@ int openForReading(const OpenFile& file)
         return kNotReadable;
     const bool proc = kernelProc();
     for (int tries = proc ? 1 : kNameTries; tries > 0; --tries) {
+        // Where it fails, there is no read permission, or the name leads
+        // nowhere for now.
         const int fd = open(proc ? FdPath(file.fd).c_str() : file.name, kFlags);
-        if (fd < 0)
-            return kNotReadable; // no read permission, or the name leads nowhere
-        if (isTheFile(fd, file))
+        if (fd >= 0 && isTheFile(fd, file))
             return fd;
-        close(fd);
+        if (fd >= 0)
+            close(fd);
     }
     return kNotReadable;
 }
