@@ -1167,6 +1167,18 @@ TEST(Output, UnwritableOutputStillEndsWithStatusZero)
     }
 }
 
+// A file in `folder` whose path is about 3,800 bytes long, in folders of
+// 200-byte names.
+std::string fileWithALongPath(const Folder& folder)
+{
+    std::string dir = folder.path();
+    while (dir.size() < 3800) {
+        dir += "/" + std::string(200, 'd');
+        EXPECT_EQ(mkdir(dir.c_str(), 0755), 0) << std::strerror(errno);
+    }
+    return folder.file(dir.substr(folder.path().size() + 1) + "/file");
+}
+
 // A reader that is not ready loses nothing: a pipe another program made
 // non-blocking and left full, a reader that takes a little at a time, a write
 // that is interrupted or told to try again.
@@ -1176,13 +1188,7 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
         GTEST_SKIP() << "the Linux build's output";
     Folder folder;
     // A long name makes the report larger than the smallest pipe.
-    std::string dir = folder.path();
-    while (dir.size() < 3800) {
-        dir += "/" + std::string(200, 'd');
-        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-    }
-    const std::string longName = dir.substr(folder.path().size() + 1) + "/file";
-    for (const std::string& file : {folder.file("file"), folder.file(longName)}) {
+    for (const std::string& file : {folder.file("file"), fileWithALongPath(folder)}) {
         setTimes(file, kWinterWrite, kSummerAccess);
         const Lines expected =
             fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
@@ -1234,12 +1240,7 @@ TEST(Output, EachLineLeavesInOneWrite)
     if (gOptions.wine)
         GTEST_SKIP() << "the Linux build's output";
     Folder folder;
-    std::string dir = folder.path();
-    while (dir.size() < 3800) {
-        dir += "/" + std::string(200, 'd');
-        ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
-    }
-    const std::string longFile = folder.file(dir.substr(folder.path().size() + 1) + "/file");
+    const std::string longFile = fileWithALongPath(folder);
     const std::string tooLong = folder / std::string(10000, 'n'); // past PATH_MAX: not found
     const std::string trace = folder / "trace";
     for (const auto& [path, lines] :
