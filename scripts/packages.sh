@@ -59,7 +59,7 @@ apt_get() {
         if grep -qE 'Could not get lock|Unable to (lock|acquire)' "$errors" &&
             [ "$SECONDS" -lt "$deadline" ]; then
             [ -n "$said" ] || echo "waiting for the package manager: another apt holds its lock" \
-                "($(grep -om1 'held by process [0-9]* ([^)]*)' "$errors" || echo "held"))"
+                "($(grep -om1 'held by process [0-9]* ([^)]*)' "$errors" || echo "held"))" >&2
             said=1
             sleep 5
             continue
@@ -136,7 +136,7 @@ deb [arch=amd64 signed-by=$keys] http://deb.debian.org/debian bookworm-backports
 EOF
     [ -z "$(find "$state/lists" -maxdepth 1 -name '*_Packages*' -mmin -360 -print -quit)" ] ||
         return 0
-    echo "updating the package lists of the cache ($state)"
+    echo "updating the package lists of the cache ($state)" >&2
     private_apt apt_get update -qq >/dev/null ||
         [ -n "$(find "$state/lists" -maxdepth 1 -name '*_Packages*' -print -quit)" ]
 }
