@@ -92,10 +92,16 @@ step_windows() {
         scripts/check-imports.sh "$dir/quorvane.exe" "$processor"
         scripts/check-resources.sh "$dir/quorvane.exe" "$processor"
     done
-    # A 64-bit prefix (wine64 is there), which runs both.
+    # A 64-bit prefix (wine64 is there), which runs both; each build started
+    # once, so that the tests find both sides of the prefix ready.
     [ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; }
     grep -qx '#arch=win64' "$WINEPREFIX/system.reg" ||
         { echo "$WINEPREFIX is not a 64-bit Wine prefix" >&2; return 1; }
+    for dir in build-windows build-windows64; do
+        wine "$dir/quorvane.exe" | tr -d '\r' | grep -qx 'file not specified' ||
+            { echo "$dir/quorvane.exe does not run under Wine" >&2; return 1; }
+    done
+    wineserver --wait
 }
 step_build() {
     local windows=() exe
