@@ -100,15 +100,16 @@ build_zfs() {
         esac || return 1
     done
     source=$(ls -d "$dir"/build/root/usr/src/zfs-*) || return 1
-    # The headers name their own paths under /usr (/usr/src/linux-headers-*,
-    # /usr/lib/linux-kbuild-*): they appear there only in this build's own
-    # mount namespace, over this machine's /usr.
-    unshare --mount sh -c 'mount -t overlay overlay -o "lowerdir=$1/usr:/usr" /usr &&
-        cd "$2" && ./configure --disable-dependency-tracking --prefix=/usr --with-config=kernel \
-            --with-linux="/usr/src/linux-headers-$3-common" \
-            --with-linux-obj="/usr/src/linux-headers-$3-amd64" &&
-        make -C module -j "$4" KCFLAGS=-g0 CONFIG_DEBUG_INFO_BTF_MODULES=' \
-        build "$dir/build/root" "$source" "$kernel" "$(nproc)" >"$dir/build.log" 2>&1 ||
+    # The headers' one absolute path (the Makefile of the build folder names
+    # the common headers' under /usr/src) is made to name the unpacked one;
+    # their other links are relative. Without debug information the module is
+    # a tenth of the size, and built faster.
+    local headers=$dir/build/root/usr/src/linux-headers-$kernel
+    sed -i "s|^include /usr/src/|include $dir/build/root/usr/src/|" "$headers-amd64/Makefile"
+    (cd "$source" && ./configure --disable-dependency-tracking --prefix=/usr --with-config=kernel \
+        --with-linux="$headers-common" --with-linux-obj="$headers-amd64" &&
+        make -C module -j "$(nproc)" KCFLAGS=-g0 CONFIG_DEBUG_INFO_BTF_MODULES=) \
+        >"$dir/build.log" 2>&1 ||
         { echo "vm-test: the ZFS module does not build; see $dir/build.log"; tail -20 "$dir/build.log"; return 1; }
     mkdir -p "$dir/modules.new"
     cp "$source/module/spl.ko" "$source/module/zfs.ko" "$dir/modules.new/" || return 1
