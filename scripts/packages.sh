@@ -8,7 +8,7 @@
 # install it: nothing is skipped silently.
 
 # Kept between runs and clones: fetched packages and what is made of them.
-quorvane_cache=${QUORVANE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/quorvane}
+quorvane_cache=${QUORVANE_CACHE:-${XDG_CACHE_HOME:-${HOME:-$(cd ~ && pwd)}/.cache}/quorvane}
 
 installed() {
     dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
