@@ -114,6 +114,9 @@ private_apt() {
     options+=(-o "Dir::Etc::SourceList=$state/sources.list" -o "Dir::Etc::SourceParts=$state/parts")
     options+=(-o "Dir::Etc::Preferences=$state/preferences" -o "Dir::Etc::PreferencesParts=$state/parts")
     options+=(-o "Dir::State::status=$state/status" -o APT::Sandbox::User=root)
+    # The lists kept as fetched, compressed, and no binary caches of them:
+    # a tenth of the room, for a few seconds more per call.
+    options+=(-o Acquire::GzipIndexes=true -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
     options+=(-o "APT::Architecture=amd64")
     local arch
     for arch in "${private_apt_architectures[@]}"; do
@@ -134,11 +137,13 @@ deb [signed-by=$keys] http://deb.debian.org/debian bookworm-updates main
 deb [signed-by=$keys] http://deb.debian.org/debian-security bookworm-security main
 deb [arch=amd64 signed-by=$keys] http://deb.debian.org/debian bookworm-backports contrib
 EOF
-    [ -z "$(find "$state/lists" -maxdepth 1 -name '*_Packages*' -mmin -360 -print -quit)" ] ||
-        return 0
+    [ -z "$(find "$state" -maxdepth 1 -name updated -mmin -360 -print -quit)" ] || return 0
     echo "updating the package lists of the cache ($state)" >&2
-    private_apt apt_get update -qq >/dev/null ||
+    if private_apt apt_get update -qq >/dev/null; then
+        touch "$state/updated"
+    else
         [ -n "$(find "$state/lists" -maxdepth 1 -name '*_Packages*' -print -quit)" ]
+    fi
 }
 
 # Fetches the packages named (name or name:arch) from the private lists into
@@ -148,4 +153,18 @@ private_apt_download() {
     shift
     mkdir -p "$into"
     (cd "$into" && private_apt apt_get download -qq "$@" >/dev/null)
+}
+
+# What COMMAND... prints, kept in FILE until the private lists change: the
+# lists are slow to ask.
+private_apt_answer() {
+    local file=$1
+    shift
+    if [ ! -s "$file" ] || [ -n "$(find "$quorvane_cache/apt/lists" -maxdepth 1 \
+        -name '*_Packages*' -newer "$file" -print -quit)" ]; then
+        mkdir -p "$(dirname "$file")"
+        "$@" >"$file.new" && [ -s "$file.new" ] || { rm -f "$file.new"; return 1; }
+        mv "$file.new" "$file"
+    fi
+    cat "$file"
 }

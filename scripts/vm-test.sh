@@ -42,7 +42,9 @@ pick_kernel() {
 }
 fetch_kernel() {
     local version image dir
-    if ! private_apt_update || ! read -r version image < <(pick_kernel); then
+    if ! private_apt_update ||
+        ! read -r version image < <(private_apt_answer "$quorvane_cache/kernel/newest" pick_kernel)
+    then
         # No lists to choose from (no network): the newest kernel fetched before.
         dir=$(ls -d "$quorvane_cache"/kernel/6.12.*/boot 2>/dev/null | sort -V | tail -1)
         [ -n "$dir" ] || return 1
@@ -71,10 +73,12 @@ fetch_kernel() {
 # run builds it. Fetching prints the folder; building leaves modules/ there
 # or fails, its log in the folder.
 zfs_packages=(zfsutils-linux libnvpair3linux libuutil3linux libzfs6linux libzpool6linux)
+zfs_version() {
+    private_apt apt-cache show zfs-dkms 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1
+}
 fetch_zfs() {
     local kernel=$1 version dir
-    version=$(private_apt apt-cache show zfs-dkms 2>/dev/null | sed -n 's/^Version: //p' |
-        sort -V | tail -1)
+    version=$(private_apt_answer "$quorvane_cache/zfs/newest" zfs_version)
     [ -n "$version" ] || return 1
     dir=$quorvane_cache/zfs/$version-$kernel
     if [ ! -f "$dir/fetched" ] && [ ! -f "$dir/modules/zfs.ko" ]; then
