@@ -225,7 +225,7 @@ echo "vm-test: Linux $version under qemu (${accel[1]%%,*})"
 start=$SECONDS
 # no_timer_check: an emulated machine that shares busy CPUs can be too slow
 # for the kernel's check of its timer interrupt, which then panics at boot.
-timeout 900 qemu-system-x86_64 -m 1G -smp 2 -nographic -nic none -no-reboot "${accel[@]}" \
+timeout 1800 qemu-system-x86_64 -m 1G -smp 2 -nographic -nic none -no-reboot "${accel[@]}" \
     -kernel "$kernel" -initrd "$vm/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 no_timer_check quorvane.job=$vm/job.sh" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
