@@ -150,7 +150,7 @@ BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETI
 {
     const Held* held = heldByHandle(handle);
     struct statx status {};
-    constexpr unsigned kTimes = STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
+    constexpr unsigned kTimes = STATX_TYPE | STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
     if (held == nullptr || !fileStatus(held->file.fd, kTimes, &status))
         return FALSE;
     if (creation != nullptr)
