@@ -48,8 +48,15 @@ bool dosAttributes(const OpenFile& file, const RecordReader& read, DWORD* word)
     return true;
 }
 
-// Someone set Windows attributes there when the flags hold any but ARCHIVE;
-// then they decide, as recorded, no HIDDEN added for a dot name. Otherwise
+// Someone set Windows attributes there: the flags hold any but ARCHIVE, which
+// ZFS sets itself.
+bool setByWindows(DWORD flags)
+{
+    return (flags & ~FILE_ATTRIBUTE_ARCHIVE) != 0;
+}
+
+// Where someone set Windows attributes, the flags decide, as recorded, no
+// HIDDEN added for a dot name. Otherwise
 // they are the word only where no file server stored one: ARCHIVE, or
 // NORMAL for none.
 Recorded zfsAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word)
@@ -58,7 +65,7 @@ Recorded zfsAttributeWord(const OpenFile& file, mode_t mode, const RecordReader&
     if (!S_ISREG(mode) || !dosAttributes(file, read, &flags))
         return Recorded::None;
     *word = flags != 0 ? flags : FILE_ATTRIBUTE_NORMAL;
-    return (flags & ~FILE_ATTRIBUTE_ARCHIVE) != 0 ? Recorded::Decides : Recorded::UnlessStored;
+    return setByWindows(flags) ? Recorded::Decides : Recorded::UnlessStored;
 }
 
 // Where the flags decide the word, a stored record's creation time does not
@@ -67,8 +74,7 @@ bool zfsCreationTime(const OpenFile& file, const struct statx& status, const Rec
                      FILETIME* time)
 {
     DWORD flags = 0;
-    if (!S_ISREG(status.stx_mode) || !dosAttributes(file, read, &flags) ||
-        (flags & ~FILE_ATTRIBUTE_ARCHIVE) == 0)
+    if (!S_ISREG(status.stx_mode) || !dosAttributes(file, read, &flags) || !setByWindows(flags))
         return false;
     *time = fileTimeFromStatx(creationTimestamp(status));
     return true;
