@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages:
-#   quorvane_1.0_ARCH.deb   for this machine's architecture and for Debian's
-#                           other release architectures (cross-compiled);
+#   quorvane_1.0_ARCH.deb   for this machine's architecture and for the other
+#                           release architectures of Debian 12 and 13
+#                           (cross-compiled);
 #   quorvane-1.0-win32.zip  the 32-bit Windows build, with the README and the licence;
 #   quorvane-1.0-win64.zip  the 64-bit Windows build, with the same.
 #
@@ -9,11 +10,13 @@
 #   scripts/make-packages.sh --fetch [TARGET...]
 #
 # TARGET: native (this machine's architecture), i386, armel, armhf, arm64,
-# s390x, ppc64el, mipsel, mips64el, win32 or win64; all of them by default. The packages go to DIR
+# s390x, ppc64el, mipsel, mips64el, riscv64, win32 or win64; all of them by default. The packages go to DIR
 # (default: dist), each target's build to its own folder under --builds
 # (default: build-packages). It installs what it needs (the compilers, and
 # dpkg-dev and file, which CPack's .deb generator runs) and fetches each
-# other architecture's C library package, whose symbols name the dependency.
+# architecture's C library package, whose symbols name the dependency: that
+# of the oldest release with the architecture (Debian 12's, 13's for
+# riscv64), so that one .deb installs on every release that has it.
 # Packages made from the same sources are the same bytes, with or without
 # git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). --fetch only
 # fetches those C library packages (into the cache, scripts/packages.sh), so
@@ -54,15 +57,20 @@ mkdir -p "$out" "$builds"
 out=$(realpath "$out")
 builds=$(realpath "$builds")
 
-# Another architecture's libc6, unpacked into the cache: its symbols file
-# names the package's dependency. Fetched through the cache's own package
-# lists (scripts/packages.sh), not installed: the machine's dpkg gets no
+# An architecture's libc6 of the oldest release that has it, unpacked into
+# the cache (libc6/RELEASE/ARCH): its symbols file names the package's
+# dependency. Fetched through the cache's own package lists
+# (scripts/packages.sh), not installed: the machine's dpkg gets no
 # architecture for it.
+libc6_dir() {
+    echo "$quorvane_cache/libc6/$(oldest_release_of "$1")/$1"
+}
 libc6() {
-    local arch=$1 dir="$quorvane_cache/libc6/$1"
+    local arch=$1 dir
+    dir=$(libc6_dir "$arch")
     if [ ! -f "$dir/DEBIAN/symbols" ]; then
         rm -rf "$dir" "$dir.fetch"
-        private_apt_download "$dir.fetch" "libc6:$arch"
+        private_apt_download "$(oldest_release_of "$arch")" "$dir.fetch" "libc6:$arch"
         dpkg-deb -R "$dir.fetch"/libc6_*.deb "$dir"
         rm -rf "$dir.fetch"
     fi
@@ -73,7 +81,7 @@ libc6() {
 make_one() {
     local target=$1 dir="$builds/$1" options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
     case "$target" in
-    native | "$host") ;;
+    native | "$host") options+=(-DQUORVANE_TARGET_LIBC6="$(libc6 "$host")") ;;
     win32) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) ;;
     win64) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake) ;;
     *) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$target"
@@ -91,18 +99,19 @@ make_one() {
     fi
 }
 
-# The other architectures' C libraries first, one at a time (apt), then the
-# targets in parallel.
-foreign=()
+# The C libraries first, one at a time (apt), then the targets in parallel.
+linux=()
 for target in "$@"; do
-    case "$target" in native | "$host" | win32 | win64) ;; *) foreign+=("$target") ;; esac
+    case "$target" in native) linux+=("$host") ;; win32 | win64) ;; *) linux+=("$target") ;; esac
 done
-missing_libc6=
-for arch in "${foreign[@]}"; do
-    [ -f "$quorvane_cache/libc6/$arch/DEBIAN/symbols" ] || missing_libc6=1
+declare -A lists=()
+for arch in "${linux[@]}"; do
+    [ -f "$(libc6_dir "$arch")/DEBIAN/symbols" ] || lists[$(oldest_release_of "$arch")]=1
 done
-[ -z "$missing_libc6" ] || private_apt_update
-for arch in "${foreign[@]}"; do
+for release in "${!lists[@]}"; do
+    private_apt_update "$release"
+done
+for arch in "${linux[@]}"; do
     libc6 "$arch" >/dev/null
 done
 [ -z "$fetch_only" ] || exit 0

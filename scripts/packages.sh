@@ -98,18 +98,108 @@ need_packages() {
 }
 
 # ---------------------------------------------------------------------------
-# Fetching without installing: a private apt state in the cache, with its own
-# lists of Debian 12's suites for every release architecture, so that another
+# Fetching without installing: a private apt state in the cache for each
+# Debian release, with package lists of its own, so that another
 # architecture's package or a kernel is fetched without adding anything to
 # dpkg or to the machine's sources. (Only Wine's wine32:i386 needs i386 added
-# for real.)
+# for real.) The lists are fetched from the mirrors the machine's own apt
+# sources name: a machine that reaches Debian through a mirror or proxy of
+# its own fetches through it.
 
-private_apt_architectures=(amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x)
+. "$(dirname "${BASH_SOURCE[0]}")/releases.sh"
 
-# Runs the apt command given (apt_get, apt-cache) on the private state.
+# The machine's binary package sources: URI, suite, signed-by, tab-separated.
+machine_sources() {
+    local list parts files=()
+    eval "$(apt-config shell list Dir::Etc::sourcelist/f parts Dir::Etc::sourceparts/d)"
+    [ ! -f "$list" ] || files+=("$list")
+    files+=("$parts"*.list "$parts"*.sources)
+    local file existing=()
+    for file in "${files[@]}"; do
+        [ -f "$file" ] && existing+=("$file")
+    done
+    [ ${#existing[@]} -eq 0 ] || awk -f "$(dirname "${BASH_SOURCE[0]}")/apt-sources.awk" "${existing[@]}"
+}
+
+# The mirror the machine's sources name for its release's archive or its
+# security archive (ROLE: archive, security): its URI and signed-by value,
+# tab-separated. A machine whose sources name no security archive (as
+# debootstrap leaves it) is given its archive's sibling, as Debian's mirrors
+# lay them out (.../debian, .../debian-security).
+machine_mirror() {
+    local codename suites suite uri listed signed
+    codename=$(machine_codename)
+    case "$1" in
+    archive) suites="$codename $codename-updates testing unstable sid" ;;
+    security) suites="$codename-security $codename/updates" ;;
+    esac
+    for suite in $suites; do
+        while IFS=$'\t' read -r uri listed signed; do
+            [ "$listed" = "$suite" ] && { printf '%s\t%s\n' "$uri" "$signed"; return 0; }
+        done < <(machine_sources)
+    done
+    if [ "$1" = security ] && IFS=$'\t' read -r uri signed < <(machine_mirror archive); then
+        case "${uri%/}" in
+        */debian) printf '%s\t%s\n' "${uri%/}-security" "$signed"; return 0 ;;
+        esac
+    fi
+    echo "the machine's apt sources name no Debian $1 for '$codename'" >&2
+    return 1
+}
+
+# The architectures whose lists the release's private state holds: those it
+# is the oldest release of, and this machine's own where it is the
+# machine's release (its kernel and OpenZFS).
+state_architectures() {
+    local arch architectures=()
+    for arch in $(release_field "$1" architectures); do
+        [ "$(oldest_release_of "$arch")" = "$1" ] && architectures+=("$arch")
+    done
+    local native
+    native=$(dpkg --print-architecture)
+    if [ "$1" = "$(host_release)" ] && [[ " ${architectures[*]} " != *" $native "* ]]; then
+        architectures+=("$native")
+    fi
+    echo "${architectures[*]}"
+}
+
+# The private state's sources (deb822), for the release given: its suites
+# from the machine's mirrors, main for the state's architectures, and where
+# it is the machine's release the suites that hold its OpenZFS (contrib).
+# Source packages too (deb-src) once they were asked for (private_apt_update
+# --sources).
+private_sources() {
+    local release=$1 types=deb archive archive_keys security security_keys
+    IFS=$'\t' read -r archive archive_keys < <(machine_mirror archive) || return 1
+    IFS=$'\t' read -r security security_keys < <(machine_mirror security) || return 1
+    [ ! -f "$quorvane_cache/apt/$release/source-packages" ] || types="deb deb-src"
+    stanza() { # URI KEYS SUITES COMPONENTS ARCHITECTURES
+        echo "Types: $types"
+        echo "URIs: $1"
+        echo "Suites: $3"
+        echo "Components: $4"
+        echo "Architectures: $5"
+        [ -z "$2" ] || echo "Signed-By: $2" | tr '\037' '\n'
+        echo
+    }
+    local architectures suite
+    architectures=$(state_architectures "$release")
+    stanza "$archive" "$archive_keys" "$release $release-updates" main "$architectures"
+    stanza "$security" "$security_keys" "$release-security" main "$architectures"
+    if [ "$release" = "$(host_release)" ]; then
+        for suite in $(release_field "$release" zfs_suites); do
+            case "$suite" in
+            *-security) stanza "$security" "$security_keys" "$suite" contrib amd64 ;;
+            *) stanza "$archive" "$archive_keys" "$suite" contrib amd64 ;;
+            esac
+        done
+    fi
+}
+
+# Runs the apt command given (apt_get, apt-cache) on the release's private state.
 private_apt() {
-    local command=$1 state=$quorvane_cache/apt options=()
-    shift
+    local release=$1 command=$2 state=$quorvane_cache/apt/$1 options=()
+    shift 2
     options+=(-o "Dir::State::Lists=$state/lists" -o "Dir::Cache=$state/cache")
     options+=(-o "Dir::Etc::SourceList=$state/sources.list" -o "Dir::Etc::SourceParts=$state/parts")
     options+=(-o "Dir::Etc::Preferences=$state/preferences" -o "Dir::Etc::PreferencesParts=$state/parts")
@@ -117,50 +207,54 @@ private_apt() {
     # The lists kept as fetched, compressed, and no binary caches of them:
     # a tenth of the room, for a few seconds more per call.
     options+=(-o Acquire::GzipIndexes=true -o Dir::Cache::pkgcache= -o Dir::Cache::srcpkgcache=)
-    options+=(-o "APT::Architecture=amd64")
+    options+=(-o "APT::Architecture=$(dpkg --print-architecture)")
     local arch
-    for arch in "${private_apt_architectures[@]}"; do
+    for arch in $(state_architectures "$release"); do
         options+=(-o "APT::Architectures::=$arch")
     done
     "$command" "${options[@]}" "$@"
 }
 
-# Brings the private lists up to date, at most every six hours; lists that
-# cannot be brought up to date (no network) are used as they are.
+# Brings the release's private lists up to date: when the sources they were
+# made from have changed (the machine's mirrors, say), else at most every six
+# hours. Lists that cannot be brought up to date (no network) are used as
+# they are. --sources: the lists of source packages too, from then on.
 private_apt_update() {
-    local state=$quorvane_cache/apt keys=/usr/share/keyrings/debian-archive-keyring.gpg
+    local release=$1 state=$quorvane_cache/apt/$1
     mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/parts"
-    touch "$state/status" "$state/preferences"
-    cat >"$state/sources.list" <<EOF
-deb [signed-by=$keys] http://deb.debian.org/debian bookworm main
-deb [signed-by=$keys] http://deb.debian.org/debian bookworm-updates main
-deb [signed-by=$keys] http://deb.debian.org/debian-security bookworm-security main
-deb [arch=amd64 signed-by=$keys] http://deb.debian.org/debian bookworm-backports contrib
-EOF
-    [ -z "$(find "$state" -maxdepth 1 -name updated -mmin -360 -print -quit)" ] || return 0
+    touch "$state/status" "$state/preferences" "$state/sources.list"
+    [ "${2:-}" != --sources ] || touch "$state/source-packages"
+    local sources=$state/parts/quorvane.sources
+    private_sources "$release" >"$sources.new" || { rm -f "$sources.new"; return 1; }
+    mv "$sources.new" "$sources"
+    if cmp -s "$sources" "$state/fetched.sources" &&
+        [ -n "$(find "$state" -maxdepth 1 -name updated -mmin -360 -print -quit)" ]; then
+        return 0
+    fi
     echo "updating the package lists of the cache ($state)" >&2
-    if private_apt apt_get update -qq >/dev/null; then
+    if private_apt "$release" apt_get update -qq >/dev/null; then
+        cp "$sources" "$state/fetched.sources"
         touch "$state/updated"
     else
         [ -n "$(find "$state/lists" -maxdepth 1 -name '*_Packages*' -print -quit)" ]
     fi
 }
 
-# Fetches the packages named (name or name:arch) from the private lists into
-# the folder given, as their .deb files.
+# Fetches the packages named (name or name:arch) from the release's private
+# lists into the folder given, as their .deb files.
 private_apt_download() {
-    local into=$1
-    shift
+    local release=$1 into=$2
+    shift 2
     mkdir -p "$into"
-    (cd "$into" && private_apt apt_get download -qq "$@" >/dev/null)
+    (cd "$into" && private_apt "$release" apt_get download -qq "$@" >/dev/null)
 }
 
-# What COMMAND... prints, kept in FILE until the private lists change: the
-# lists are slow to ask.
+# What COMMAND... prints, kept in FILE until the release's private lists
+# change: the lists are slow to ask.
 private_apt_answer() {
-    local file=$1
-    shift
-    if [ ! -s "$file" ] || [ -n "$(find "$quorvane_cache/apt/lists" -maxdepth 1 \
+    local release=$1 file=$2
+    shift 2
+    if [ ! -s "$file" ] || [ -n "$(find "$quorvane_cache/apt/$release/lists" -maxdepth 1 \
         -name '*_Packages*' -newer "$file" -print -quit)" ]; then
         mkdir -p "$(dirname "$file")"
         "$@" >"$file.new" && [ -s "$file.new" ] || { rm -f "$file.new"; return 1; }

@@ -23,16 +23,23 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 usage="usage: vm-test.sh BUILD_DIR [media_test options] | vm-test.sh --fetch"
 skip() { echo "vm-test: skipped: $*"; exit "${QUORVANE_SKIP_STATUS:-0}"; }
 
-# The kernel: the newest 6.12 for which the archive serves an image (signed
-# or unsigned) and the headers of the same version, fetched and unpacked into
-# the cache (kernel/VERSION: boot/, lib/modules/), never installed.
+# The machine's release: its kernel, its OpenZFS, its compiler for modules
+# (scripts/releases.sh).
+release=$(host_release)
+kernel_suffix=$(release_field "$release" kernel)
+
+# The kernel: the release's newest 6.12 for which the archive serves an image
+# (signed or unsigned) and the headers of the same version, fetched and
+# unpacked into the cache (kernel/VERSION: boot/, lib/modules/), never
+# installed. The cache keeps each kernel by its version, so machines of
+# both releases can share one.
 kernel_packages() {
-    private_apt apt-cache pkgnames linux- 2>/dev/null | sort -u
+    private_apt "$release" apt-cache pkgnames linux- 2>/dev/null | sort -u
 }
 pick_kernel() {
     local names version
     names=$(kernel_packages)
-    for version in $(sed -n 's/^linux-headers-\(6\.12\.[0-9]*+deb12\)-amd64$/\1/p' <<<"$names" |
+    for version in $(sed -n "s/^linux-headers-\(6\.12\.[0-9]*+$kernel_suffix\)-amd64\$/\1/p" <<<"$names" |
         sort -rV); do
         for image in "linux-image-$version-amd64" "linux-image-$version-amd64-unsigned"; do
             grep -qx "$image" <<<"$names" && { echo "$version $image"; return 0; }
@@ -42,11 +49,12 @@ pick_kernel() {
 }
 fetch_kernel() {
     local version image dir
-    if ! private_apt_update ||
-        ! read -r version image < <(private_apt_answer "$quorvane_cache/kernel/newest" pick_kernel)
+    if ! private_apt_update "$release" ||
+        ! read -r version image < <(private_apt_answer "$release" \
+            "$quorvane_cache/kernel/newest-$release" pick_kernel)
     then
         # No lists to choose from (no network): the newest kernel fetched before.
-        dir=$(ls -d "$quorvane_cache"/kernel/6.12.*/boot 2>/dev/null | sort -V | tail -1)
+        dir=$(ls -d "$quorvane_cache"/kernel/6.12.*+"$kernel_suffix"/ready 2>/dev/null | sort -V | tail -1)
         [ -n "$dir" ] || return 1
         basename "$(dirname "$dir")"
         return 0
@@ -55,11 +63,16 @@ fetch_kernel() {
     if [ ! -f "$dir/ready" ]; then
         echo "fetching $image into $dir" >&2
         rm -rf "$dir" "$dir.fetch"
-        private_apt_download "$dir.fetch" "$image" >&2 || return 1
+        private_apt_download "$release" "$dir.fetch" "$image" >&2 || return 1
         mkdir -p "$dir"
         # Into the cache only: unpacked into /, its ./lib would replace the
         # machine's /lib link.
         dpkg-deb -x "$dir.fetch"/*.deb "$dir"
+        # Debian 13's package keeps its modules under usr/.
+        if [ ! -d "$dir/lib/modules" ] && [ -d "$dir/usr/lib/modules" ]; then
+            mkdir -p "$dir/lib"
+            mv "$dir/usr/lib/modules" "$dir/lib/modules"
+        fi
         depmod -b "$dir" "$version-amd64"
         rm -rf "$dir.fetch"
         touch "$dir/ready"
@@ -67,24 +80,23 @@ fetch_kernel() {
     echo "$version"
 }
 
-# ZFS: OpenZFS from bookworm-backports (contrib), its module built for that
-# kernel and kept in the cache (zfs/ZFS_VERSION-KERNEL_VERSION: modules/ with
+# ZFS: the release's OpenZFS (contrib), its module built for that kernel and kept in the cache (zfs/ZFS_VERSION-KERNEL_VERSION: modules/ with
 # spl.ko and zfs.ko, userland/ with its tools), so that only a machine's first
 # run builds it. Fetching prints the folder; building leaves modules/ there
 # or fails, its log in the folder.
 zfs_packages=(zfsutils-linux libnvpair3linux libuutil3linux libzfs6linux libzpool6linux)
 zfs_version() {
-    private_apt apt-cache show zfs-dkms 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1
+    private_apt "$release" apt-cache show zfs-dkms 2>/dev/null | sed -n 's/^Version: //p' | sort -V | tail -1
 }
 fetch_zfs() {
     local kernel=$1 version dir
-    version=$(private_apt_answer "$quorvane_cache/zfs/newest" zfs_version)
+    version=$(private_apt_answer "$release" "$quorvane_cache/zfs/newest-$release" zfs_version)
     [ -n "$version" ] || return 1
     dir=$quorvane_cache/zfs/$version-$kernel
     if [ ! -f "$dir/fetched" ] && [ ! -f "$dir/modules/zfs.ko" ]; then
         echo "fetching OpenZFS $version and the headers of Linux $kernel into $dir" >&2
         rm -rf "$dir"
-        private_apt_download "$dir/debs" zfs-dkms="$version" "${zfs_packages[@]/%/=$version}" \
+        private_apt_download "$release" "$dir/debs" zfs-dkms="$version" "${zfs_packages[@]/%/=$version}" \
             "linux-headers-$kernel-amd64" "linux-headers-$kernel-common" \
             "linux-kbuild-$kernel" >&2 || return 1
         touch "$dir/fetched"
@@ -136,7 +148,10 @@ build=$(realpath "${1:?$usage}")
 shift
 # What the guest runs, from this machine's packages, and what builds ZFS.
 need_packages dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2 tzdata
-need_packages gcc-12 make pahole libelf1 libssl3 zlib1g
+# The kernel's own compiler builds its modules; its build tools run on these.
+# shellcheck disable=SC2046
+need_packages "$(release_field "$release" kernel_gcc)" make pahole zlib1g \
+    $(release_field "$release" kbuild_libs)
 if [ -z "$zfs_missing" ]; then
     build_zfs "$zfs_dir" "$version" || zfs_missing="the ZFS module does not build (see $zfs_dir/build.log)"
 fi
@@ -204,7 +219,9 @@ zfs=$(printf '%q' "${zfs_dir:-}")
 export QUORVANE_ZFS_MISSING=$(printf '%q' "$zfs_missing")
 if [ -z "\$QUORVANE_ZFS_MISSING" ]; then
     if insmod "\$zfs/modules/spl.ko" && insmod "\$zfs/modules/zfs.ko"; then
-        export PATH="\$zfs/userland/sbin:\$PATH" LD_LIBRARY_PATH="\$zfs/userland/lib/x86_64-linux-gnu"
+        # Its tools and libraries: under usr/ in Debian 13's packages.
+        export PATH="\$zfs/userland/usr/sbin:\$zfs/userland/sbin:\$PATH"
+        export LD_LIBRARY_PATH="\$zfs/userland/usr/lib/x86_64-linux-gnu:\$zfs/userland/lib/x86_64-linux-gnu"
     else
         QUORVANE_ZFS_MISSING="the ZFS module does not load"
     fi
