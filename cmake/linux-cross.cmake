@@ -14,7 +14,8 @@ set(targets
   "s390x s390x-linux-gnu s390x qemu-s390x"
   "ppc64el powerpc64le-linux-gnu ppc64le qemu-ppc64le"
   "mipsel mipsel-linux-gnu mipsel qemu-mipsel"
-  "mips64el mips64el-linux-gnuabi64 mips64 qemu-mips64el")
+  "mips64el mips64el-linux-gnuabi64 mips64 qemu-mips64el"
+  "riscv64 riscv64-linux-gnu riscv64 qemu-riscv64")
 set(triplet "")
 foreach(target IN LISTS targets)
   string(REPLACE " " ";" fields "${target}")
@@ -26,7 +27,7 @@ foreach(target IN LISTS targets)
   endif()
 endforeach()
 if(NOT triplet)
-  message(FATAL_ERROR "QUORVANE_ARCH: one of i386 armel armhf arm64 s390x ppc64el mipsel mips64el, not '${QUORVANE_ARCH}'")
+  message(FATAL_ERROR "QUORVANE_ARCH: one of i386 armel armhf arm64 s390x ppc64el mipsel mips64el riscv64, not '${QUORVANE_ARCH}'")
 endif()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_CXX_COMPILER ${triplet}-g++)

@@ -3,7 +3,7 @@
 # Debian's cross compilers, its unit tests and the report table run under
 # qemu-user, and its reports compared byte for byte with this machine's:
 #   scripts/arch-test.sh NATIVE_BUILD [ARCH...]
-# ARCH: i386 armel armhf arm64 s390x ppc64el mipsel mips64el (default: all of them).
+# ARCH: i386 armel armhf arm64 s390x ppc64el mipsel mips64el riscv64 (default: all of them).
 # NATIVE_BUILD is this machine's test build: its report_test drives the
 # foreign tool, and its quorvane is the reference. The architectures build
 # and run in parallel; each one's output follows when all are done. Builds go

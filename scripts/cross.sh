@@ -1,8 +1,9 @@
-# Debian's other release architectures, as the cross builds know them, and a
-# way to run one job per item at once. Sourced by the scripts that build for
-# them (cmake/linux-cross.cmake keeps the same table for CMake).
+# The release architectures of Debian 12 and 13 but this machine's, as the
+# cross builds know them, and a way to run one job per item at once. Sourced
+# by the scripts that build for them (cmake/linux-cross.cmake keeps the same
+# table for CMake).
 
-cross_architectures=(i386 armel armhf arm64 s390x ppc64el mipsel mips64el)
+cross_architectures=(i386 armel armhf arm64 s390x ppc64el mipsel mips64el riscv64)
 
 # The GNU triplet of a Debian architecture and the qemu-user program that
 # runs it, on one line; fails for an architecture that is not a cross target.
@@ -16,6 +17,7 @@ cross_target() {
     ppc64el) echo "powerpc64le-linux-gnu qemu-ppc64le" ;;
     mipsel) echo "mipsel-linux-gnu qemu-mipsel" ;;
     mips64el) echo "mips64el-linux-gnuabi64 qemu-mips64el" ;;
+    riscv64) echo "riscv64-linux-gnu qemu-riscv64" ;;
     *) return 1 ;;
     esac
 }
