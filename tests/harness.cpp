@@ -364,7 +364,7 @@ std::string Folder::file(const std::string& name, mode_t mode) const
 
 bool isTmpfs(const char* path)
 {
-    struct statfs info {};
+    struct statfs info = {};
     return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
 }
 
@@ -396,7 +396,7 @@ std::string localText(const statx_timestamp& time, const char* zone)
 
 struct statx statOf(const std::string& path)
 {
-    struct statx status {};
+    struct statx status = {};
     EXPECT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &status), 0)
         << path;
     return status;

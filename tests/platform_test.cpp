@@ -306,7 +306,7 @@ TEST(VolumeAttributeWord, DocumentedBitsAsRecorded)
 
 struct statx withTimes(std::int64_t change, std::int64_t write, std::int64_t access)
 {
-    struct statx status {};
+    struct statx status = {};
     status.stx_ctime = {change, 0, 0};
     status.stx_mtime = {write, 0, 0};
     status.stx_atime = {access, 0, 0};

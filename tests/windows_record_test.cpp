@@ -133,7 +133,7 @@ std::uint64_t ticks(const FILETIME& time)
 
 struct statx status(bool birthTime)
 {
-    struct statx s {};
+    struct statx s = {};
     s.stx_mask = birthTime ? STATX_BTIME : 0;
     s.stx_btime = {0, 0, 0};
     s.stx_ctime = s.stx_mtime = s.stx_atime = {1, 0, 0};

@@ -86,13 +86,13 @@ bool openName(const char* name, bool directories, OpenFile* file)
     const int fd = open(name, O_PATH | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct statx status {};
+    struct statx status = {};
     if (!fileStatus(fd, STATX_TYPE | STATX_INO, &status) ||
         (!directories && S_ISDIR(status.stx_mode))) {
         close(fd);
         return false;
     }
-    struct statfs fileSystem {};
+    struct statfs fileSystem = {};
     file->fd = fd;
     file->regular = S_ISREG(status.stx_mode);
     file->fsType =
@@ -105,7 +105,7 @@ bool openName(const char* name, bool directories, OpenFile* file)
 
 DWORD attributesOf(const OpenFile& file)
 {
-    struct statx status {};
+    struct statx status = {};
     if (!fileStatus(file.fd, STATX_TYPE | STATX_MODE, &status))
         return INVALID_FILE_ATTRIBUTES;
     return windowsAttributeWord(file, status.stx_mode);
@@ -149,7 +149,7 @@ DWORD GetFileAttributesA(LPCSTR name)
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
     const Held* held = heldByHandle(handle);
-    struct statx status {};
+    struct statx status = {};
     constexpr unsigned kTimes = STATX_TYPE | STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
     if (held == nullptr || !fileStatus(held->file.fd, kTimes, &status))
         return FALSE;

@@ -34,14 +34,14 @@ private:
 // /proc/self this process's own folder and /proc/self/fd/N its descriptor N:
 // in a chroot /proc may be a plain folder, whose links lead wherever whoever
 // made them chose.
-enum class Proc { Unknown, Kernel, Other };
+enum class Proc : std::uint8_t { Unknown, Kernel, Other };
 Proc gProc = Proc::Unknown;
 
 bool kernelProc()
 {
     if (gProc == Proc::Unknown) {
         const int fd = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        struct statfs fileSystem {};
+        struct statfs fileSystem = {};
         const bool kernel = fd >= 0 && fstatfs(fd, &fileSystem) == 0 &&
                             static_cast<std::uint32_t>(fileSystem.f_type) == PROC_SUPER_MAGIC;
         if (fd >= 0)
@@ -59,7 +59,7 @@ bool isTheFile(const struct statx& status, const OpenFile& file)
 
 bool isTheFile(int fd, const OpenFile& file)
 {
-    struct statx status {};
+    struct statx status = {};
     return fileStatus(fd, STATX_INO, &status) && isTheFile(status, file);
 }
 
@@ -142,8 +142,10 @@ bool fileStatus(int fd, unsigned mask, struct statx* status)
 {
     if (statx(fd, "", AT_EMPTY_PATH, mask, status) == 0)
         return true;
-    struct stat old {};
-    if (fstat(fd, &old) != 0)
+    // fstatat of the descriptor itself, as fstat does on Linux: qemu-user
+    // 10's fstat drops the nanoseconds on some targets (s390x).
+    struct stat old = {};
+    if (fstatat(fd, "", &old, AT_EMPTY_PATH) != 0)
         return false;
     *status = {};
     status->stx_mask = STATX_BASIC_STATS & ~STATX_BLOCKS;

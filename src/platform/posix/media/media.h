@@ -14,7 +14,7 @@
 #include "../win32.h"
 
 // How far the word a medium records for a file decides.
-enum class Recorded {
+enum class Recorded : std::uint8_t {
     None,         // it has none to give for this file, or it cannot be read
     UnlessStored, // a file server's stored record (user.DOSATTRIB) decides over it
     Decides,      // it is the word
