@@ -5,9 +5,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
-need_packages cmake make clang-14 libclang-rt-14-dev
+need_packages cmake make clang libclang-rt-dev
 seconds=${1:-30}
-CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON \
+CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON \
     -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz --target dos_attrib_fuzz -j "$(nproc)" >/dev/null
 mkdir -p build-fuzz/corpus

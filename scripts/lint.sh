@@ -4,14 +4,14 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
-need_packages clang-format-14 clang-tidy-14
+need_packages clang-format clang-tidy
 build=${1:-build-lint}
 if [ ! -f "$build/compile_commands.json" ]; then
     cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF >/dev/null
 fi
 mapfile -t sources < <(git ls-files 'src/*.cpp' 'src/*.h')
-clang-format-14 --dry-run --Werror "${sources[@]}"
+clang-format --dry-run --Werror "${sources[@]}"
 # The Windows start-up file is compiled only by the Windows build.
 mapfile -t units < <(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/')
-clang-tidy-14 -p "$build" --quiet "${units[@]}" 2>/dev/null
+clang-tidy -p "$build" --quiet "${units[@]}" 2>/dev/null
 echo "lint: clang-format and clang-tidy clean over ${#sources[@]} files"

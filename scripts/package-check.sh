@@ -3,7 +3,7 @@
 #   scripts/package-check.sh LINUX_BUILD [TARGET...]
 # TARGET as for scripts/make-packages.sh (default: all of them).
 # - cmake --install puts bin/quorvane and share/man/man1/quorvane.1 under a prefix;
-# - the manual page passes groff -man -ww -z and renders at 80 columns without
+# - the manual page passes groff -t -man -ww -z and renders at 80 columns without
 #   a warning, its version filled in and its identifiers unbroken;
 # - scripts/make-packages.sh makes every .deb and the Windows zips; each .deb's
 #   control fields (its own Architecture, libc6 as its dependency) and file
@@ -28,6 +28,14 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 echo "sample" >"$work/sample.txt"
 host=$(dpkg --print-architecture)
+# Control-flow protection (x86's) cannot show: the C library's start files
+# carry no marking, so the linker drops it from every program (README).
+# Debian 13's hardening-check also checks branch protection, which on x86 is
+# that same marking; Debian 12's knows no such check.
+hardening_options=(--nocfprotection)
+if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+    hardening_options+=(--nobranchprotection)
+fi
 
 # The report's title, notice (LICENSE's) and word lines from a quorvane command.
 check_runs() {
@@ -47,7 +55,8 @@ check_runs "$work/prefix/bin/quorvane"
 
 echo "== manual page"
 page="$work/prefix/share/man/man1/quorvane.1"
-warnings=$(groff -man -ww -z "$page" 2>&1; groff -t -man -ww -z "$page" 2>&1)
+# The page has a table and says so ('\" t): groff 1.23 warns when tbl is not run.
+warnings=$(groff -t -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
 shown=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
 [ ! -s "$work/man.err" ] || fail "man: $(cat "$work/man.err")"
@@ -94,8 +103,7 @@ for deb in "${debs[@]}"; do
         fail "$arch: the copyright file's licence is not LICENSE"
     zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
         grep -q "^quorvane ($(field Version)) " || fail "$arch: the changelog's last entry is not $(field Version)"
-    # Control-flow protection is x86's only, and cannot show on Debian 12 (README).
-    hardening-check --nocfprotection "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
+    hardening-check "${hardening_options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
     echo "$(basename "$deb"): Depends: $(field Depends); hardened"
 done

@@ -50,17 +50,21 @@ if want windows || want linux || want packages; then
 fi
 want linux && packages+=(ntfs-3g strace)
 want sanitize && packages+=(ntfs-3g strace)
-want fuzz && packages+=(clang-14 libclang-rt-14-dev)
+want fuzz && packages+=(clang libclang-rt-dev)
 vm_packages=(qemu-system-x86 busybox-static kmod cpio xz-utils)
+# What builds the ZFS module: the kernel's own compiler, and what its build
+# tools run on (scripts/releases.sh).
+release=$(host_release)
+# shellcheck disable=SC2207
 want media && packages+=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2
-    gcc-12 make pahole libelf1 libssl3 zlib1g)
+    "$(release_field "$release" kernel_gcc)" make pahole zlib1g $(release_field "$release" kbuild_libs))
 if want arch || want packages; then
     mapfile -t compilers < <(cross_compilers "${cross_architectures[@]}")
     packages+=("${compilers[@]}")
 fi
 want arch && packages+=(qemu-user strace ntfs-3g file)
 want packages && packages+=(dpkg-dev file lintian devscripts groff-base man-db wine)
-want lint && packages+=(clang-format-14 clang-tidy-14)
+want lint && packages+=(clang-format clang-tidy)
 want benchmark && packages+=(valgrind coreutils)
 if [ "$(id -u)" -ne 0 ] && want media; then
     need_packages "${packages[@]}" "${vm_packages[@]}"
@@ -75,7 +79,9 @@ want media && { (need_packages "${vm_packages[@]}") || true; }
 want media && { scripts/vm-test.sh --fetch || true; }
 want packages && scripts/make-packages.sh --fetch
 
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# No Mono or Gecko installer, and no Wayland driver (Wine 10's writes a line
+# to standard error where it finds no XDG_RUNTIME_DIR).
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv="
 export WINEPREFIX="$PWD/build-windows/wineprefix"
 
 # ---------------------------------------------------------------------------
