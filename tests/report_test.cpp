@@ -422,11 +422,45 @@ TEST(Open, AProcThatIsNotTheKernelsIsNotTrusted)
     }
 }
 
+// A report of `name`, which another program keeps changing, is one of the
+// reports given: each file's, with its own record or derived. Runs `runs`
+// reports with the wrapper given; the number that were none of them, and in
+// `shown`, where given, how many were each of them.
+int mixedReports(const std::string& name, const std::vector<Lines>& reports,
+                 const std::vector<std::string>& wrapper, int runs,
+                 std::vector<int>* shownOut = nullptr)
+{
+    std::vector<int> shown(reports.size());
+    int mixed = 0;
+    for (int i = 0; i < runs; ++i) {
+        Invocation run;
+        run.args = {name};
+        run.wrapper = wrapper;
+        const Lines lines = reportOf(run);
+        const auto which = std::find(reports.begin(), reports.end(), lines);
+        if (which == reports.end()) {
+            if (++mixed <= 3)
+                ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
+        } else {
+            ++shown[static_cast<std::size_t>(which - reports.begin())];
+        }
+    }
+    std::printf("of %d reports of %s:", runs, name.c_str());
+    for (const int count : shown)
+        std::printf(" %d", count);
+    std::printf(" as given, %d mixed\n", mixed);
+    if (shownOut != nullptr)
+        *shownOut = shown;
+    return mixed;
+}
+
 // Another program keeps exchanging the name and another file
 // (renameat2 RENAME_EXCHANGE), each with a record of its own, while the
 // report runs without /proc: a report shows one file's word, creation time
 // and times, never one file's with the other's. Where the name led elsewhere
-// at every try the record is passed over, and the word is derived.
+// at every try, or the file moved while its records were read, the records
+// are passed over and the word is derived: always, while the exchanges
+// follow each other without a pause; with pauses, records show.
 TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
 {
     if (const char* why = whyNotWithoutProc())
@@ -442,7 +476,7 @@ TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
     setTimes(other, utc(2010, 1, 1, 0, 0, 0), utc(2011, 1, 1, 0, 0, 0));
     // Each file's report under the name, from its record and derived.
     const std::string otherTimes[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
-    const Lines reports[] = {
+    const std::vector<Lines> reports = {
         fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
         fullReport(name, "6", "1.1.1999/1.0.0.0/5", otherTimes[0], otherTimes[1]),
         fullReport(name, "32", creationText(name, kWinterWriteText, "Europe/Berlin"),
@@ -450,35 +484,160 @@ TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
         fullReport(name, "33", creationText(other, "", "Europe/Berlin"), otherTimes[0],
                    otherTimes[1]),
     };
+    for (const int pauseUs : {0, 2000}) {
+        const pid_t exchanger = fork();
+        if (exchanger == 0) {
+            for (;;) {
+                renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+                if (pauseUs > 0)
+                    usleep(pauseUs);
+            }
+        }
+        ASSERT_GT(exchanger, 0);
+        std::vector<int> shown;
+        EXPECT_EQ(mixedReports(name, reports, withoutProc(), pauseUs > 0 ? 100 : 300, &shown), 0)
+            << "exchanges " << pauseUs << " us apart";
+        kill(exchanger, SIGKILL);
+        waitpid(exchanger, nullptr, 0);
+        if (pauseUs > 0) {
+            EXPECT_GT(shown[0] + shown[1], 0) << "no report showed a record";
+        }
+    }
+}
 
+// Runs the tool in a mount namespace of its own whose /proc is that of a PID
+// namespace it is not in, as `nsenter -m` into a container leaves it: /proc
+// is the kernel's, but it has no /proc/self.
+std::vector<std::string> inAnotherPidNamespace()
+{
+    return {"unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
+            "mount --make-private /proc && "
+            "unshare --pid --fork --kill-child sh -c 'mount -t proc proc /proc && exec sleep 60' & "
+            "while [ -e /proc/self ]; do sleep 0.01; done; "
+            "\"$0\" \"$@\"; status=$?; kill $!; exit $status"};
+}
+
+// Where /proc/self/fd does not lead to this process's descriptors (the /proc
+// of a container's PID namespace), or no descriptor is free for a probe,
+// the records are read all the same: through the name, or through
+// /proc/self/fd, which needs none.
+TEST(Open, RecordsInAnotherPidNamespaceAndWithFewDescriptors)
+{
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
+    Folder folder;
+    const std::string file = folder.file("recorded");
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(file, version5Value(0x11, 0x27, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    setTimes(file, kWinterWrite, kSummerAccess);
+    const Lines expected =
+        fullReport(file, "39", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText);
+    Invocation run;
+    run.args = {file};
+    run.wrapper = inAnotherPidNamespace();
+    EXPECT_EQ(reportOf(run), expected) << "the /proc of another PID namespace";
+    if (gOptions.emulator.empty()) {
+        // Standard input, output and error, and the held file: no other.
+        run.wrapper = {"sh", "-c", "ulimit -n 4 && exec \"$0\" \"$@\""};
+        EXPECT_EQ(reportOf(run), expected) << "ulimit -n 4";
+    }
+}
+
+// Another program keeps rewriting the file's stored record, between two
+// records with words and creation times of their own: a report shows one
+// record's word with its own creation time, or the derived word with the
+// birth time, never one record's word with the other's time.
+TEST(Open, ARecordRewrittenDuringTheReportIsShownWhole)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of records";
+    Folder folder;
+    const std::string file = folder.file("rewritten");
+    setTimes(file, kWinterWrite, kSummerAccess);
+    const std::string values[] = {
+        version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6))),
+        version5Value(0x11, 0x06, fileTimeTicks(utc(1999, 1, 1, 0, 0, 0))),
+    };
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, values[0]));
+    const std::vector<Lines> reports = {
+        fullReport(file, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
+        fullReport(file, "6", "1.1.1999/1.0.0.0/5", kWinterWriteText, kSummerAccessText),
+        fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                   kWinterWriteText, kSummerAccessText),
+    };
+    const pid_t writer = fork();
+    if (writer == 0) {
+        for (;;) {
+            for (const std::string& value : values)
+                setxattr(file.c_str(), "user.DOSATTRIB", value.data(), value.size(), 0);
+        }
+    }
+    ASSERT_GT(writer, 0);
+    const int mixed = mixedReports(file, reports, {}, 300);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    EXPECT_EQ(mixed, 0);
+}
+
+// Without /proc the file is opened again by name for its records, and
+// nothing is opened but the held regular file: another program keeps
+// exchanging the name with a symbolic link to a FIFO, on which a writer
+// waits for a reader; the writer is never let through (its data would be
+// lost), and every report is the file's or the FIFO's.
+TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
+{
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
+    Folder folder;
+    const std::string name = folder.file("name");
+    const std::string fifo = folder / "fifo";
+    const std::string link = folder / "link";
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(name, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    setTimes(name, kWinterWrite, kSummerAccess);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(symlink("fifo", link.c_str()), 0);
+
+    // The writer counts each time a reader let it through.
+    int counted[2];
+    ASSERT_EQ(pipe(counted), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(counted[0]);
+        for (;;) {
+            const int fd = open(fifo.c_str(), O_WRONLY);
+            if (fd >= 0) {
+                (void)!write(counted[1], "x", 1);
+                close(fd);
+            }
+        }
+    }
+    ASSERT_GT(writer, 0);
+    close(counted[1]);
     const pid_t exchanger = fork();
     if (exchanger == 0) {
         for (;;)
-            renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+            renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
     }
     ASSERT_GT(exchanger, 0);
-    int shown[4] = {};
-    int mixed = 0;
-    constexpr int kReports = 300;
-    for (int i = 0; i < kReports; ++i) {
+    int reports = 0;
+    for (int i = 0; i < 300; ++i) {
         Invocation run;
         run.args = {name};
         run.wrapper = withoutProc();
         const Lines lines = reportOf(run);
-        const auto which = std::find(std::begin(reports), std::end(reports), lines);
-        if (which == std::end(reports)) {
-            if (++mixed <= 3)
-                ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
-        } else {
-            ++shown[which - std::begin(reports)];
-        }
+        reports += lines.size() == 9 ? 1 : 0;
     }
     kill(exchanger, SIGKILL);
     waitpid(exchanger, nullptr, 0);
-    EXPECT_EQ(mixed, 0) << "of " << kReports;
-    std::printf("of %d reports: %d with t's record, %d with u's, %d t's derived, %d u's derived\n",
-                kReports, shown[0], shown[1], shown[2], shown[3]);
-    EXPECT_GT(shown[0] + shown[1], 0) << "no report showed a record";
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+    fcntl(counted[0], F_SETFL, O_NONBLOCK);
+    char buffer[4096];
+    const ssize_t released = read(counted[0], buffer, sizeof buffer);
+    close(counted[0]);
+    EXPECT_LE(released, 0) << "the FIFO's writer was let through";
+    EXPECT_GT(reports, 0);
 }
 
 // Some container sandboxes refuse statx (EPERM), where the C library falls
@@ -1137,6 +1296,16 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
             << c.name;
     }
 
+    // With no descriptor free beyond the held file's, the record still shows.
+    if (gOptions.emulator.empty()) {
+        Invocation run;
+        run.args = {volume / cases[0].name};
+        run.wrapper = {"sh", "-c", "ulimit -n 4 && exec \"$0\" \"$@\""};
+        EXPECT_EQ(reportOf(run), fullReport(run.args[0], "39", "5.3.2004/9.7.3.0/5",
+                                            kWinterWriteText, kSummerAccessText))
+            << "ulimit -n 4";
+    }
+
     // A link on the volume is itself a reparse point; the report shows its target.
     const std::string link = volume / "link";
     ASSERT_EQ(symlink("read-only-hidden-system", link.c_str()), 0);
@@ -1146,6 +1315,143 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
     const std::string folder = volume / "folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     EXPECT_EQ(report({folder}), notFound(folder));
+}
+
+// ---------------------------------------------------------------------------
+// Pass-through file systems: bindfs (FUSE) finds a file by its path for every
+// call and hands on the inode numbers of the file systems below it.
+
+// A tmpfs holding two more tmpfs (a/ and b/, whose first files have the same
+// inode number), seen through bindfs for the lifetime of the object.
+// `skipReason` is set where this machine cannot mount one.
+class PassThrough {
+public:
+    PassThrough()
+    {
+        if (geteuid() != 0) {
+            skipReason_ = "mounting needs root";
+            return;
+        }
+        if (access("/dev/fuse", R_OK | W_OK) != 0) {
+            skipReason_ = "no usable /dev/fuse on this machine";
+            return;
+        }
+        source_ = folder_ / "source";
+        view_ = folder_ / "view";
+        const std::string mounts = "mkdir '" + source_ + "' '" + view_ + "' && mount -t tmpfs " +
+                                   "quorvane '" + source_ + "' && mkdir '" + source_ + "/a' '" +
+                                   source_ + "/b' && mount -t tmpfs quorvane '" + source_ +
+                                   "/a' && mount -t tmpfs quorvane '" + source_ + "/b'";
+        if (shell(mounts) != 0) {
+            error_ = "cannot mount the tmpfs below";
+            return;
+        }
+        mounted_ = 1;
+        if (shell("bindfs '" + source_ + "' '" + view_ + "'") != 0) {
+            error_ = "bindfs (Debian package bindfs) cannot mount the view";
+            return;
+        }
+        mounted_ = 2;
+    }
+    ~PassThrough()
+    {
+        if (mounted_ >= 2)
+            shell("umount '" + view_ + "' || umount -l '" + view_ + "'");
+        if (mounted_ >= 1)
+            shell("umount '" + source_ + "/a' '" + source_ + "/b' '" + source_ + "'");
+    }
+    PassThrough(const PassThrough&) = delete;
+    PassThrough& operator=(const PassThrough&) = delete;
+
+    bool mounted() const { return mounted_ == 2; }
+    const std::string& skipReason() const { return skipReason_; }
+    const std::string& error() const { return error_; }
+    std::string source(const std::string& name) const { return source_ + "/" + name; }
+    std::string view(const std::string& name) const { return view_ + "/" + name; }
+
+private:
+    Folder folder_;
+    std::string source_;
+    std::string view_;
+    std::string skipReason_;
+    std::string error_;
+    int mounted_ = 0;
+};
+
+// A file of the source with a record of its own and the times given.
+void recordedFile(const std::string& path, std::uint32_t word, Instant created, Instant modified,
+                  Instant accessed)
+{
+    std::ofstream(path) << "a line\n";
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(path, version5Value(0x11, word, fileTimeTicks(created))));
+    setTimes(path, modified, accessed);
+}
+
+// Two files whose places another program keeps exchanging, seen through
+// bindfs: a report shows one file's word, creation time and times, never
+// one file's with the other's. With the kernel's /proc the records are read
+// through the held file, which bindfs finds by its path at each call;
+// without it, through a name that leads to one of two files with the same
+// device and inode.
+TEST(PassThrough, OneFileOneReportWhileNamesAreSwapped)
+{
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
+    PassThrough mount;
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    const Instant laterWrite = utc(2010, 1, 1, 0, 0, 0);
+    const Instant laterAccess = utc(2011, 1, 1, 0, 0, 0);
+    const std::string laterTexts[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
+    // The two files' reports under `name`: each with its record, and derived
+    // (no birth time shows through bindfs: the earliest time, the last write).
+    const auto reportsOf = [&](const std::string& name) {
+        return std::vector<Lines>{
+            fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
+            fullReport(name, "6", "1.1.1999/1.0.0.0/5", laterTexts[0], laterTexts[1]),
+            fullReport(name, "32", kWinterWriteText, kWinterWriteText, kSummerAccessText),
+            fullReport(name, "32", laterTexts[0], laterTexts[0], laterTexts[1]),
+        };
+    };
+    const auto exchanging = [](const std::string& one, const std::string& other) {
+        const pid_t exchanger = fork();
+        if (exchanger == 0) {
+            for (;;)
+                renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        }
+        return exchanger;
+    };
+    const auto stop = [](pid_t exchanger) {
+        kill(exchanger, SIGKILL);
+        waitpid(exchanger, nullptr, 0);
+    };
+
+    // Two files of one folder exchanged, with the kernel's /proc.
+    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source("t"), 0x21, utc(2001, 2, 3, 4, 5, 6),
+                                         kWinterWrite, kSummerAccess));
+    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source("u"), 0x06, utc(1999, 1, 1, 0, 0, 0),
+                                         laterWrite, laterAccess));
+    pid_t exchanger = exchanging(mount.source("t"), mount.source("u"));
+    ASSERT_GT(exchanger, 0);
+    EXPECT_EQ(mixedReports(mount.view("t"), reportsOf(mount.view("t")), {}, 300), 0)
+        << "with /proc";
+    stop(exchanger);
+
+    // A name that leads to a/f or to b/f, which bindfs shows with one device
+    // and one inode, without /proc.
+    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source("a/f"), 0x21, utc(2001, 2, 3, 4, 5, 6),
+                                         kWinterWrite, kSummerAccess));
+    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source("b/f"), 0x06, utc(1999, 1, 1, 0, 0, 0),
+                                         laterWrite, laterAccess));
+    ASSERT_EQ(statOf(mount.view("a/f")).stx_ino, statOf(mount.view("b/f")).stx_ino);
+    ASSERT_EQ(symlink("a/f", mount.source("n").c_str()), 0);
+    ASSERT_EQ(symlink("b/f", mount.source("m").c_str()), 0);
+    exchanger = exchanging(mount.source("n"), mount.source("m"));
+    ASSERT_GT(exchanger, 0);
+    EXPECT_EQ(mixedReports(mount.view("n"), reportsOf(mount.view("n")), withoutProc(), 300), 0)
+        << "without /proc";
+    stop(exchanger);
 }
 
 // ---------------------------------------------------------------------------
@@ -1255,6 +1561,33 @@ TEST(Output, EachLineLeavesInOneWrite)
             writes += line.find("write(1, ") != std::string::npos ? 1 : 0;
         EXPECT_EQ(writes, lines) << "a report of a " << path.size() << "-byte name";
     }
+}
+
+// A file-size limit (ulimit -f) that the output meets ends no report: the
+// write past it fails, the line that meets it is cut there, the lines after
+// it are dropped, and the exit status is 0.
+TEST(Output, AFileSizeLimitCutsTheLineThatMeetsIt)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's output";
+    Folder folder;
+    const std::string file = folder.file("file");
+    setTimes(file, kWinterWrite, kSummerAccess);
+    const std::string log = folder / "log";
+    const std::string earlier(1000, 'e'); // what the log held before
+    std::ofstream(log) << earlier;
+    Invocation run;
+    run.args = {file};
+    run.wrapper = {"sh", "-c", "exec prlimit --fsize=1024 \"$0\" \"$@\" >>'" + log + "'"};
+    EXPECT_EQ(reportOf(run), Lines{});
+    std::string report;
+    for (const std::string& line :
+         fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                    kWinterWriteText, kSummerAccessText))
+        report += line + "\n";
+    std::ifstream in(log);
+    const std::string written((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(written, earlier + report.substr(0, 1024 - earlier.size()));
 }
 
 TEST(Output, FailedAttributeAndTimeQueries)

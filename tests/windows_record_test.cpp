@@ -33,7 +33,13 @@ struct Attribute {
 std::map<std::string, Attribute> gAttributes;
 int gFatByte = -1; // -1: the driver does not answer, or the file cannot be opened for reading
 std::int64_t gZfsFlags = -1; // the same for ZFS's DOS flags
-std::set<std::string> gAsked;
+std::multiset<std::string> gAsked; // every question, as often as it was asked
+
+// Each question of `asked` asked exactly once.
+std::multiset<std::string> once(const std::set<std::string>& asked)
+{
+    return {asked.begin(), asked.end()};
+}
 
 ssize_t readFake(const OpenFile& /*file*/, const char* name, void* value, std::size_t size)
 {
@@ -234,10 +240,12 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
         OpenFile file;
         file.name = ".name";
         file.fsType = c.fsType;
-        EXPECT_EQ(windowsAttributeWord(file, S_IFREG | 0444, kFake), c.word) << c.what;
-        EXPECT_EQ(ticks(windowsCreationTime(file, status(c.birthTime), kFake)), c.created)
-            << c.what;
-        EXPECT_EQ(gAsked, c.asked) << c.what;
+        struct statx st = status(c.birthTime);
+        st.stx_mode = S_IFREG | 0444;
+        const WindowsRecord record = windowsRecord(file, st, kFake);
+        EXPECT_EQ(record.word, c.word) << c.what;
+        EXPECT_EQ(ticks(record.creationTime), c.created) << c.what;
+        EXPECT_EQ(gAsked, once(c.asked)) << c.what;
     }
 }
 
@@ -252,7 +260,9 @@ TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
     file.fsType = kVfat;
     for (const mode_t type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK, S_IFDIR}) {
         gAsked.clear();
-        const DWORD word = windowsAttributeWord(file, type | 0644, kFake);
+        struct statx st = status(true);
+        st.stx_mode = type | 0644;
+        const DWORD word = windowsRecord(file, st, kFake).word;
         EXPECT_EQ(gAsked.count(kFatIoctl), 0u) << std::oct << type;
         EXPECT_NE(word, 0x27u) << std::oct << type;
     }
@@ -309,11 +319,12 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
         OpenFile file;
         file.name = ".name";
         file.fsType = kZfs;
-        EXPECT_EQ(windowsAttributeWord(file, S_IFREG | 0444, kFake), c.word) << c.what;
         struct statx st = status(true);
         st.stx_mode = S_IFREG | 0444;
-        EXPECT_EQ(ticks(windowsCreationTime(file, st, kFake)), c.created) << c.what;
-        EXPECT_EQ(gAsked, c.asked) << c.what;
+        const WindowsRecord record = windowsRecord(file, st, kFake);
+        EXPECT_EQ(record.word, c.word) << c.what;
+        EXPECT_EQ(ticks(record.creationTime), c.created) << c.what;
+        EXPECT_EQ(gAsked, once(c.asked)) << c.what;
     }
     // A FIFO or a device on ZFS is not opened for its flags.
     gZfsFlags = kHidden;
@@ -323,7 +334,9 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
         OpenFile file;
         file.name = "special";
         file.fsType = kZfs;
-        EXPECT_EQ(windowsAttributeWord(file, type | 0644, kFake), 0x400u) << std::oct << type;
+        struct statx st = status(true);
+        st.stx_mode = type | 0644;
+        EXPECT_EQ(windowsRecord(file, st, kFake).word, 0x400u) << std::oct << type;
         EXPECT_EQ(gAsked.count(zfs), 0u) << std::oct << type;
     }
 }

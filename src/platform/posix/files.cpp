@@ -5,6 +5,10 @@
 // open, so a query by that name answers for the file the handle holds. POSIX
 // has no such lock, so the layer remembers the name each handle was opened
 // for and answers such a query through the handle.
+//
+// A report's word, creation time and times are of one file at one moment:
+// the status, the records and the status again are read at the first query
+// of a handle, and both queries answer from them.
 
 #include <climits>
 #include <cstdint>
@@ -20,9 +24,18 @@
 
 namespace {
 
+// What the queries of a handle show: the file's status and what its records
+// give, read at one moment.
+struct Snapshot {
+    bool taken = false;
+    struct statx status = {};
+    WindowsRecord record;
+};
+
 // The handles open now. A name the system can open is shorter than PATH_MAX.
 struct Held {
     OpenFile file;
+    Snapshot snapshot;
     char name[PATH_MAX]{};
 };
 constexpr int kMaxHeld = 8;
@@ -83,11 +96,11 @@ Held* freeSlot()
 // to a directory and `directories` is false.
 bool openName(const char* name, bool directories, OpenFile* file)
 {
-    const int fd = open(name, O_PATH | O_CLOEXEC);
+    const int fd = openat(AT_FDCWD, name, O_PATH | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct statx status = {};
-    if (!fileStatus(fd, STATX_TYPE | STATX_INO, &status) ||
+    if (!fileStatus(fd, STATX_TYPE | STATX_INO | STATX_BTIME, &status) ||
         (!directories && S_ISDIR(status.stx_mode))) {
         close(fd);
         return false;
@@ -97,18 +110,67 @@ bool openName(const char* name, bool directories, OpenFile* file)
     file->regular = S_ISREG(status.stx_mode);
     file->fsType =
         fstatfs(fd, &fileSystem) == 0 ? static_cast<std::uint32_t>(fileSystem.f_type) : 0;
-    file->devMajor = status.stx_dev_major;
-    file->devMinor = status.stx_dev_minor;
-    file->inode = status.stx_ino;
+    file->identity = identityOf(status);
     return true;
 }
 
-DWORD attributesOf(const OpenFile& file)
+constexpr unsigned kStatus =
+    STATX_TYPE | STATX_MODE | STATX_INO | STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
+
+// Whether two statuses are of one file, unchanged: its device, inode, birth
+// time and change time (which every change of its mode, owner, contents,
+// links or extended attributes moves on).
+bool unchanged(const struct statx& a, const struct statx& b)
 {
-    struct statx status = {};
-    if (!fileStatus(file.fd, STATX_TYPE | STATX_MODE, &status))
-        return INVALID_FILE_ATTRIBUTES;
-    return windowsAttributeWord(file, status.stx_mode);
+    return sameFile(identityOf(a), identityOf(b)) &&
+           (a.stx_mask & STATX_BTIME) == (b.stx_mask & STATX_BTIME) &&
+           a.stx_ctime.tv_sec == b.stx_ctime.tv_sec && a.stx_ctime.tv_nsec == b.stx_ctime.tv_nsec;
+}
+
+// Another program may change the file, or on a file system that finds its
+// files by path (bindfs, say) put another in its place, while the records
+// are read: so many readings are tried.
+constexpr int kRecordTries = 3;
+
+// FUSE file systems (ntfs-3g, bindfs) answer a status from the kernel's copy
+// for a while, their extended attributes never: their status is asked of
+// the file system itself, so that both are of the same moment.
+constexpr std::uint32_t kFuse = 0x65735546;
+
+// The file's status and records at one moment: the status, the records, and
+// the status again, which must show the held file unchanged; else read
+// again, and at the last try the word and time derived from the status.
+// False when the status cannot be read.
+bool takeSnapshot(const OpenFile& file, Snapshot* snapshot)
+{
+    const int sync = file.fsType == kFuse ? AT_STATX_FORCE_SYNC : 0;
+    struct statx before = {};
+    if (!fileStatus(file.fd, kStatus, &before, sync))
+        return false;
+    for (int tries = kRecordTries; tries > 0; --tries) {
+        forgetReadableFd(file);
+        file.readingFor = true;
+        file.status = before;
+        const WindowsRecord record = windowsRecord(file, before);
+        struct statx after = {};
+        if (!fileStatus(file.fd, kStatus, &after, sync))
+            return false;
+        if (unchanged(before, after) && sameFile(identityOf(after), file.identity)) {
+            *snapshot = {true, after, record};
+            return true;
+        }
+        before = after;
+    }
+    *snapshot = {true, before, derivedRecord(file, before)};
+    return true;
+}
+
+// The handle's snapshot, taken at its first query.
+const Snapshot* snapshotOf(Held& held)
+{
+    if (!held.snapshot.taken && !takeSnapshot(held.file, &held.snapshot))
+        return nullptr;
+    return &held.snapshot;
 }
 
 } // namespace
@@ -134,31 +196,33 @@ DWORD GetFileAttributesA(LPCSTR name)
 {
     if (name == nullptr)
         return INVALID_FILE_ATTRIBUTES;
-    if (const Held* held = heldByName(name))
-        return attributesOf(held->file);
+    if (Held* held = heldByName(name)) {
+        const Snapshot* snapshot = snapshotOf(*held);
+        return snapshot != nullptr ? snapshot->record.word : INVALID_FILE_ATTRIBUTES;
+    }
     // No handle holds the name: the file it leads to now, a directory too.
     OpenFile file;
     if (!openName(name, true, &file))
         return INVALID_FILE_ATTRIBUTES;
     file.name = name;
-    const DWORD word = attributesOf(file);
+    Snapshot snapshot;
+    const bool taken = takeSnapshot(file, &snapshot);
     closeOpenFile(file);
-    return word;
+    return taken ? snapshot.record.word : INVALID_FILE_ATTRIBUTES;
 }
 
 BOOL GetFileTime(HANDLE handle, FILETIME* creation, FILETIME* lastAccess, FILETIME* lastWrite)
 {
-    const Held* held = heldByHandle(handle);
-    struct statx status = {};
-    constexpr unsigned kTimes = STATX_TYPE | STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
-    if (held == nullptr || !fileStatus(held->file.fd, kTimes, &status))
+    Held* held = heldByHandle(handle);
+    const Snapshot* snapshot = held != nullptr ? snapshotOf(*held) : nullptr;
+    if (snapshot == nullptr)
         return FALSE;
     if (creation != nullptr)
-        *creation = windowsCreationTime(held->file, status);
+        *creation = snapshot->record.creationTime;
     if (lastAccess != nullptr)
-        *lastAccess = fileTimeFromStatx(status.stx_atime);
+        *lastAccess = fileTimeFromStatx(snapshot->status.stx_atime);
     if (lastWrite != nullptr)
-        *lastWrite = fileTimeFromStatx(status.stx_mtime);
+        *lastWrite = fileTimeFromStatx(snapshot->status.stx_mtime);
     return TRUE;
 }
 
@@ -168,5 +232,6 @@ BOOL CloseHandle(HANDLE handle)
     if (held == nullptr)
         return FALSE;
     closeOpenFile(held->file);
+    held->snapshot = {};
     return TRUE;
 }

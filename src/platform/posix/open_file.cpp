@@ -2,9 +2,11 @@
 
 #include <cerrno>
 #include <charconv>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
+#include <string_view>
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
@@ -30,22 +32,19 @@ private:
     char path_[sizeof "/proc/self/fd/" + 16]{};
 };
 
-// Whether /proc is the kernel's proc file system, asked once. Only then is
-// /proc/self this process's own folder and /proc/self/fd/N its descriptor N:
-// in a chroot /proc may be a plain folder, whose links lead wherever whoever
-// made them chose.
+// Whether /proc/self/fd is this process's folder of descriptors on the
+// kernel's proc file system, asked once, without a descriptor: in a chroot
+// /proc may be a plain folder, whose links lead wherever whoever made them
+// chose, and in another PID namespace's /proc this process has no folder.
 enum class Proc : std::uint8_t { Unknown, Kernel, Other };
 Proc gProc = Proc::Unknown;
 
 bool kernelProc()
 {
     if (gProc == Proc::Unknown) {
-        const int fd = open("/proc", O_PATH | O_DIRECTORY | O_CLOEXEC);
         struct statfs fileSystem = {};
-        const bool kernel = fd >= 0 && fstatfs(fd, &fileSystem) == 0 &&
+        const bool kernel = statfs("/proc/self/fd", &fileSystem) == 0 &&
                             static_cast<std::uint32_t>(fileSystem.f_type) == PROC_SUPER_MAGIC;
-        if (fd >= 0)
-            close(fd);
         gProc = kernel ? Proc::Kernel : Proc::Other;
     }
     return gProc == Proc::Kernel;
@@ -53,38 +52,149 @@ bool kernelProc()
 
 bool isTheFile(const struct statx& status, const OpenFile& file)
 {
-    return status.stx_ino == file.inode && status.stx_dev_major == file.devMajor &&
-           status.stx_dev_minor == file.devMinor;
+    return sameFile(identityOf(status), file.identity);
 }
 
-bool isTheFile(int fd, const OpenFile& file)
+constexpr unsigned kWhichFile = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
+                                STATX_SIZE | STATX_BTIME | STATX_MTIME | STATX_CTIME;
+
+bool sameTime(const statx_timestamp& a, const statx_timestamp& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The held file, as its records are read now: the same file, and where the
+// status they are read for is known, with its times, size, mode and owner.
+bool isTheFileNow(const struct statx& status, const OpenFile& file)
+{
+    const struct statx& held = file.status;
+    return isTheFile(status, file) &&
+           (!file.readingFor ||
+            (sameTime(status.stx_ctime, held.stx_ctime) &&
+             sameTime(status.stx_mtime, held.stx_mtime) && status.stx_size == held.stx_size &&
+             status.stx_mode == held.stx_mode && status.stx_uid == held.stx_uid &&
+             status.stx_gid == held.stx_gid));
+}
+
+// A descriptor opened again: the held regular file, as its records are read now.
+bool isTheFileNow(int fd, const OpenFile& file)
 {
     struct statx status = {};
-    return fileStatus(fd, STATX_INO, &status) && isTheFile(status, file);
+    return fileStatus(fd, kWhichFile, &status) && S_ISREG(status.stx_mode) &&
+           isTheFileNow(status, file);
+}
+
+// Whether /proc/self/fd/N leads to the held file, asked once per file, with
+// no descriptor: its status is the held file's.
+bool viaProc(const OpenFile& file)
+{
+    if (file.viaProc < 0) {
+        struct statx status = {};
+        const bool reaches = kernelProc() &&
+                             statusAt(AT_FDCWD, FdPath(file.fd).c_str(), 0,
+                                      STATX_TYPE | STATX_INO | STATX_BTIME, &status) &&
+                             isTheFile(status, file);
+        file.viaProc = reaches ? 1 : 0;
+    }
+    return file.viaProc > 0;
 }
 
 // A name that another program keeps moving may lead to another file, or to
 // none, for a moment: so many opens by name are tried.
 constexpr int kNameTries = 3;
+// Symbolic links followed by hand, at most, as the kernel follows at most 40.
+constexpr int kMaxLinks = 40;
 
 // The file opened again for reading, never read, so the access time stays;
-// non-blocking and without a controlling terminal, in case what the name
-// leads to now is no regular file. Only a regular file is opened again (a
-// device's open may act), and only a descriptor of the held file is kept.
+// non-blocking and without a controlling terminal.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// Closes `fd` unless it is AT_FDCWD or none.
+void closeFolder(int fd)
+{
+    if (fd >= 0)
+        close(fd);
+}
+
+// The held file opened again for reading through its name, one step at a
+// time, so that only that regular file is ever opened, whatever the name or
+// a folder on its way leads to meanwhile: the folder of the last component
+// is held, the component is looked at without following it, and only where
+// it is the held file is it opened from that folder, without following a
+// link (a link put in its place meanwhile is not opened). A component that
+// is a symbolic link is read and followed, from the folder that holds it.
+int openByName(const OpenFile& file)
+{
+    char path[PATH_MAX];
+    const std::size_t length = std::strlen(file.name);
+    if (length == 0 || length >= sizeof path)
+        return kNotReadable;
+    std::memcpy(path, file.name, length + 1);
+    int from = AT_FDCWD; // the folder `path` is relative to
+    for (int links = 0; links <= kMaxLinks; ++links) {
+        // The folder part and the last component.
+        const std::size_t slash = std::string_view(path).rfind('/');
+        const char* base = slash != std::string_view::npos ? path + slash + 1 : path;
+        const char* folderPath = ".";
+        if (slash == 0) {
+            folderPath = "/";
+        } else if (slash != std::string_view::npos) {
+            path[slash] = '\0';
+            folderPath = path;
+        }
+        const int folder = openat(from, folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        closeFolder(from);
+        from = -1;
+        struct statx status = {};
+        if (folder < 0 || *base == '\0' ||
+            !statusAt(folder, base, AT_SYMLINK_NOFOLLOW, kWhichFile, &status)) {
+            closeFolder(folder);
+            return kNotReadable;
+        }
+        if (S_ISLNK(status.stx_mode)) {
+            char target[PATH_MAX];
+            const ssize_t size = readlinkat(folder, base, target, sizeof target - 1);
+            if (size <= 0) {
+                closeFolder(folder);
+                return kNotReadable;
+            }
+            target[size] = '\0';
+            std::memcpy(path, target, static_cast<std::size_t>(size) + 1);
+            from = folder; // a relative target is relative to the link's folder
+            continue;
+        }
+        int fd = -1;
+        if (S_ISREG(status.stx_mode) && isTheFileNow(status, file))
+            fd = openat(folder, base, kReadFlags | O_NOFOLLOW);
+        closeFolder(folder);
+        if (fd >= 0 && !isTheFileNow(fd, file)) {
+            close(fd);
+            fd = -1;
+        }
+        return fd >= 0 ? fd : kNotReadable;
+    }
+    closeFolder(from);
+    return kNotReadable;
+}
+
+// Only a regular file is opened again (a device's open may act), and only a
+// descriptor of the held file is kept.
 int openForReading(const OpenFile& file)
 {
-    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (!file.regular)
         return kNotReadable;
-    const bool proc = kernelProc();
-    for (int tries = proc ? 1 : kNameTries; tries > 0; --tries) {
-        // Where it fails, there is no read permission, or the name leads
-        // nowhere for now.
-        const int fd = open(proc ? FdPath(file.fd).c_str() : file.name, kFlags);
-        if (fd >= 0 && isTheFile(fd, file))
+    if (viaProc(file)) {
+        const int fd = openat(AT_FDCWD, FdPath(file.fd).c_str(), kReadFlags);
+        if (fd >= 0 && isTheFileNow(fd, file))
             return fd;
         if (fd >= 0)
             close(fd);
+        return kNotReadable;
+    }
+    for (int tries = kNameTries; tries > 0; --tries) {
+        const int fd = openByName(file);
+        if (fd >= 0)
+            return fd;
     }
     return kNotReadable;
 }
@@ -98,7 +208,7 @@ int readableFd(const OpenFile& file)
 
 ssize_t readAttribute(const OpenFile& file, const char* name, void* value, std::size_t size)
 {
-    if (kernelProc())
+    if (viaProc(file))
         return getxattr(FdPath(file.fd).c_str(), name, value, size);
     const int fd = readableFd(file);
     if (fd < 0) {
@@ -123,10 +233,38 @@ statx_timestamp timestamp(const timespec& time)
 
 const RecordReader kSystemReader = {readAttribute, askDriver};
 
-void closeOpenFile(OpenFile& file)
+FileIdentity identityOf(const struct statx& status)
+{
+    FileIdentity identity;
+    identity.devMajor = status.stx_dev_major;
+    identity.devMinor = status.stx_dev_minor;
+    identity.inode = status.stx_ino;
+    identity.hasBirth = (status.stx_mask & STATX_BTIME) != 0;
+    if (identity.hasBirth) {
+        identity.birthSeconds = status.stx_btime.tv_sec;
+        identity.birthNanoseconds = status.stx_btime.tv_nsec;
+    }
+    return identity;
+}
+
+bool sameFile(const FileIdentity& a, const FileIdentity& b)
+{
+    if (a.inode != b.inode || a.devMajor != b.devMajor || a.devMinor != b.devMinor)
+        return false;
+    return !a.hasBirth || !b.hasBirth ||
+           (a.birthSeconds == b.birthSeconds && a.birthNanoseconds == b.birthNanoseconds);
+}
+
+void forgetReadableFd(const OpenFile& file)
 {
     if (file.readFd >= 0)
         close(file.readFd);
+    file.readFd = -1;
+}
+
+void closeOpenFile(OpenFile& file)
+{
+    forgetReadableFd(file);
     if (file.fd >= 0)
         close(file.fd);
     file = OpenFile{};
@@ -138,14 +276,20 @@ bool readExactly(const RecordReader& read, const OpenFile& file, const char* nam
     return read.attribute(file, name, value, size) == static_cast<ssize_t>(size);
 }
 
-bool fileStatus(int fd, unsigned mask, struct statx* status)
+bool fileStatus(int fd, unsigned mask, struct statx* status, int sync)
 {
-    if (statx(fd, "", AT_EMPTY_PATH, mask, status) == 0)
+    return statusAt(fd, "", AT_EMPTY_PATH | sync, mask, status);
+}
+
+bool statusAt(int folder, const char* path, int flags, unsigned mask, struct statx* status)
+{
+    if (statx(folder, path, flags, mask, status) == 0)
         return true;
-    // fstatat of the descriptor itself, as fstat does on Linux: qemu-user
-    // 10's fstat drops the nanoseconds on some targets (s390x).
+    // fstatat, which takes the same flags; of a descriptor itself it is what
+    // fstat is on Linux, whose nanoseconds qemu-user 10 drops on some
+    // targets (s390x).
     struct stat old = {};
-    if (fstatat(fd, "", &old, AT_EMPTY_PATH) != 0)
+    if (fstatat(folder, path, &old, flags & ~AT_STATX_SYNC_TYPE) != 0)
         return false;
     *status = {};
     status->stx_mask = STATX_BASIC_STATS & ~STATX_BLOCKS;

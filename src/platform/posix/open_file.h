@@ -7,6 +7,25 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+// Which file a status is of: its device, its inode and, where the file
+// system records one, its birth time. Pass-through file systems (bindfs)
+// hand on the inode numbers of several file systems under one device, so
+// the birth time tells their files apart where it is shown.
+struct FileIdentity {
+    std::uint32_t devMajor = 0;
+    std::uint32_t devMinor = 0;
+    std::uint64_t inode = 0;
+    bool hasBirth = false;
+    std::int64_t birthSeconds = 0;
+    std::uint32_t birthNanoseconds = 0;
+};
+
+FileIdentity identityOf(const struct statx& status);
+
+// True when both are of one file: the same device and inode, and the same
+// birth time where both show one.
+bool sameFile(const FileIdentity& a, const FileIdentity& b);
+
 // An open file: an O_PATH descriptor of a name, which never reads or writes
 // the contents.
 struct OpenFile {
@@ -14,10 +33,17 @@ struct OpenFile {
     const char* name = nullptr; // the name as the caller gave it
     std::uint32_t fsType = 0;   // statfs f_type of its file system, 0 when unknown
     bool regular = false;       // a regular file, which may be opened again for reading
-    // Which file it is, to tell whether a descriptor is of the same file.
-    std::uint32_t devMajor = 0;
-    std::uint32_t devMinor = 0;
-    std::uint64_t inode = 0;
+    FileIdentity identity;      // the file it is, as it was opened
+    // The status its records are read for, where known (`readingFor`): a
+    // descriptor opened again through the name counts as the held file only
+    // where it shows the same times, size, mode and owner too (a
+    // pass-through file system shows two files with one device and inode,
+    // and no birth time).
+    mutable bool readingFor = false;
+    mutable struct statx status = {};
+    // How its records are reached, asked the first time a record needs it:
+    // through /proc/self/fd, or through the name.
+    mutable std::int8_t viaProc = -1; // -1: not asked yet; 0: through the name; 1: /proc
     // The same file opened again for reading, the first time a record needs
     // it (-1 before, kNotReadable where it cannot be had); closed with the
     // file (closeOpenFile).
@@ -28,6 +54,10 @@ constexpr int kNotReadable = -2;
 
 // Closes the file and the descriptor opened again for reading, if any.
 void closeOpenFile(OpenFile& file);
+
+// Closes the descriptor opened again for reading, if any, so that the next
+// record that needs one opens it again.
+void forgetReadableFd(const OpenFile& file);
 
 // How the records of an open file are read: the system's calls in the tool,
 // fakes in tests. Every reading is of the file the handle holds, never of
@@ -43,13 +73,19 @@ struct RecordReader {
     bool (*driverRequest)(const OpenFile& file, unsigned long request, void* value);
 };
 
-// The system's reader. Where /proc is the kernel's, an extended attribute is
-// read through /proc/self/fd, which needs no read permission; elsewhere (a
-// chroot, a minimal container, a /proc that is a plain folder) through the
-// file opened again for reading. A file is opened again for reading through
-// /proc/self/fd, or where that is not the kernel's through the name, and used
-// only once its device and inode show it is the file the handle holds; a name
-// that leads elsewhere is tried a few times, then the record is passed over.
+// The system's reader. Where /proc/self/fd/N is the held descriptor (/proc
+// is the kernel's and this process's, and the link leads to the held file),
+// an extended attribute is read through it, which needs no read permission
+// and no descriptor, and the file is opened again for reading through it.
+// Elsewhere (a chroot, a minimal container, the /proc of another PID
+// namespace, a /proc that is a plain folder) records are read through the
+// file opened again by name, step by step: its folder held, the last
+// component checked without following it to be the held file, then opened
+// from that folder without following a link, so that nothing but that
+// regular file is ever opened; a last component that is a symbolic link is
+// followed one link at a time the same way. A name that leads elsewhere is
+// tried a few times, then the record is passed over. A descriptor opened
+// again counts only where it is the held file (sameFile).
 extern const RecordReader kSystemReader;
 
 // Reads a value of exactly `size` bytes; false for no value, one of another
@@ -60,5 +96,10 @@ bool readExactly(const RecordReader& read, const OpenFile& file, const char* nam
 // The status of an open file, as statx gives it. Where statx is refused (some
 // container sandboxes answer EPERM, and the C library falls back to the older
 // calls only on ENOSYS), fstat's: the same type, mode, identity and times, and
-// no birth time. False when neither can read it.
-bool fileStatus(int fd, unsigned mask, struct statx* status);
+// no birth time. False when neither can read it. `sync` AT_STATX_FORCE_SYNC
+// asks the file system itself, past what the kernel keeps of it.
+bool fileStatus(int fd, unsigned mask, struct statx* status, int sync = 0);
+
+// The same of `path` from the folder `folder`, as statx takes them (flags
+// AT_SYMLINK_NOFOLLOW, AT_EMPTY_PATH, AT_STATX_FORCE_SYNC).
+bool statusAt(int folder, const char* path, int flags, unsigned mask, struct statx* status);

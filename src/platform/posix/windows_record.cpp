@@ -47,32 +47,33 @@ const Medium* mediumOf(std::uint32_t fsType)
     return nullptr;
 }
 
-DWORD windowsAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read)
+WindowsRecord windowsRecord(const OpenFile& file, const struct statx& status,
+                            const RecordReader& read)
 {
     const Medium* medium = mediumOf(file.fsType);
-    DWORD recorded = 0;
-    const Recorded kind =
-        medium != nullptr ? medium->attributeWord(file, mode, read, &recorded) : Recorded::None;
-    if (kind == Recorded::Decides)
-        return recorded;
-    const StoredDosInfo stored = readStoredRecord(medium, file, read);
-    if (stored.hasAttributes)
-        return storedAttributeWord(stored.attributes, file.name);
-    if (kind == Recorded::UnlessStored)
-        return recorded;
-    return attributeWord(mode, file.name);
+    const MediumRecord recorded =
+        medium != nullptr ? medium->record(file, status, read) : MediumRecord{};
+    // A file server's record, read once, where the medium's leaves anything open.
+    StoredDosInfo stored;
+    if (recorded.kind != Recorded::Decides || !recorded.hasCreationTime)
+        stored = readStoredRecord(medium, file, read);
+
+    // The medium's word where it decides, else a stored one, else the
+    // medium's where it counts unless one is stored, else the derived one.
+    WindowsRecord record = derivedRecord(file, status);
+    if (stored.hasAttributes && recorded.kind != Recorded::Decides)
+        record.word = storedAttributeWord(stored.attributes, file.name);
+    else if (recorded.kind != Recorded::None)
+        record.word = recorded.word;
+    if (recorded.hasCreationTime)
+        record.creationTime = recorded.creationTime;
+    else if (stored.hasCreationTime)
+        record.creationTime = fileTimeFromTicks(stored.creationTime);
+    return record;
 }
 
-FILETIME windowsCreationTime(const OpenFile& file, const struct statx& status,
-                             const RecordReader& read)
+WindowsRecord derivedRecord(const OpenFile& file, const struct statx& status)
 {
-    const Medium* medium = mediumOf(file.fsType);
-    FILETIME time{};
-    if (medium != nullptr && medium->creationTime != nullptr &&
-        medium->creationTime(file, status, read, &time))
-        return time;
-    const StoredDosInfo stored = readStoredRecord(medium, file, read);
-    if (stored.hasCreationTime)
-        return fileTimeFromTicks(stored.creationTime);
-    return fileTimeFromStatx(creationTimestamp(status));
+    return {attributeWord(status.stx_mode, file.name),
+            fileTimeFromStatx(creationTimestamp(status))};
 }

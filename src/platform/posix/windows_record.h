@@ -26,12 +26,18 @@ struct Medium;
 // no Windows record of its own (ext4, xfs, btrfs, tmpfs and the rest).
 const Medium* mediumOf(std::uint32_t fsType);
 
-// The attribute word of the open file, whose st_mode is `mode`. The dot-name
-// rule of the derived and stored words looks at the name as the caller gave it.
-DWORD windowsAttributeWord(const OpenFile& file, mode_t mode,
-                           const RecordReader& read = kSystemReader);
+// What Windows shows for a file: its attribute word and creation time.
+struct WindowsRecord {
+    DWORD word = 0;
+    FILETIME creationTime{}; // outside the FILETIME range: with its top bit set
+};
 
-// The creation time of the open file, whose status is `status`. A recorded
-// time outside the FILETIME range comes back with its top bit set.
-FILETIME windowsCreationTime(const OpenFile& file, const struct statx& status,
-                             const RecordReader& read = kSystemReader);
+// The word and creation time of the open file, whose status is `status`,
+// each record read once. The dot-name rule of the derived and stored words
+// looks at the name as the caller gave it.
+WindowsRecord windowsRecord(const OpenFile& file, const struct statx& status,
+                            const RecordReader& read = kSystemReader);
+
+// The word and creation time from the file's type, mode, name and times
+// alone, as where nothing is recorded.
+WindowsRecord derivedRecord(const OpenFile& file, const struct statx& status);

@@ -12,12 +12,14 @@ constexpr char kShareAttributes[] = "user.cifs.dosattrib";
 
 // The server decides: every bit Windows defines as it sends it, NORMAL for an
 // empty word, nothing added for a dot name (a Samba server hides those itself).
-Recorded shareAttributeWord(const OpenFile& file, mode_t /*mode*/, const RecordReader& read,
-                            DWORD* word)
+MediumRecord shareRecord(const OpenFile& file, const struct statx& /*status*/,
+                         const RecordReader& read)
 {
-    return readRecordedWord(read, file, kShareAttributes, word);
+    MediumRecord record;
+    readRecordedWord(read, file, kShareAttributes, &record);
+    return record;
 }
 
 } // namespace
 
-const Medium kWindowsShare = {shareAttributeWord, nullptr, false};
+const Medium kWindowsShare = {shareRecord, false};

@@ -18,16 +18,18 @@ constexpr DWORD kFatBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
 // regular file is opened for the ioctl; where the driver does not answer it
 // (exfat before 6.8) or the file may not be opened for reading (vfat's
 // fmask), the word is derived as on any disk.
-Recorded fatAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word)
+MediumRecord fatRecord(const OpenFile& file, const struct statx& status, const RecordReader& read)
 {
+    MediumRecord record;
     std::uint32_t byte = 0;
-    if (!S_ISREG(mode) || !read.driverRequest(file, FAT_IOCTL_GET_ATTRIBUTES, &byte))
-        return Recorded::None;
+    if (!S_ISREG(status.stx_mode) || !read.driverRequest(file, FAT_IOCTL_GET_ATTRIBUTES, &byte))
+        return record;
     const DWORD recorded = byte & kFatBits;
-    *word = recorded != 0 ? recorded : FILE_ATTRIBUTE_NORMAL;
-    return Recorded::Decides;
+    record.kind = Recorded::Decides;
+    record.word = recorded != 0 ? recorded : FILE_ATTRIBUTE_NORMAL;
+    return record;
 }
 
 } // namespace
 
-const Medium kFatVolume = {fatAttributeWord, nullptr, false};
+const Medium kFatVolume = {fatRecord, false};

@@ -20,15 +20,20 @@ enum class Recorded : std::uint8_t {
     Decides,      // it is the word
 };
 
+// What a medium records for one file: its attribute word, and how far that
+// decides, and its creation time, where it records one.
+struct MediumRecord {
+    Recorded kind = Recorded::None;
+    DWORD word = 0;
+    bool hasCreationTime = false; // else the stored record's, or the birth time, counts
+    FILETIME creationTime{};      // outside the FILETIME range: with its top bit set
+};
+
 struct Medium {
-    // The attribute word the medium records for the file, as Windows shows it.
-    Recorded (*attributeWord)(const OpenFile& file, mode_t mode, const RecordReader& read,
-                              DWORD* word);
-    // The creation time it records; false where it records none (the birth
-    // time or its stand-in then counts). A time outside the FILETIME range
-    // comes back with its top bit set.
-    bool (*creationTime)(const OpenFile& file, const struct statx& status, const RecordReader& read,
-                         FILETIME* time);
+    // What the medium records for the file whose status is `status`, as
+    // Windows shows it, read once.
+    MediumRecord (*record)(const OpenFile& file, const struct statx& status,
+                           const RecordReader& read);
     // Whether a file server for Windows clients can have stored its record
     // (user.DOSATTRIB) there.
     bool mayHoldStoredRecord;
@@ -47,12 +52,12 @@ extern const Medium kZfsPool;
 // A word a driver hands out as 4 bytes in the CPU's byte order (both NTFS
 // drivers, the SMB client), as Windows shows it (volumeAttributeWord), which
 // decides; none where it has none of that size.
-inline Recorded readRecordedWord(const RecordReader& read, const OpenFile& file, const char* name,
-                                 DWORD* word)
+inline void readRecordedWord(const RecordReader& read, const OpenFile& file, const char* name,
+                             MediumRecord* record)
 {
     std::uint32_t recorded = 0;
     if (!readExactly(read, file, name, &recorded, sizeof recorded))
-        return Recorded::None;
-    *word = volumeAttributeWord(recorded);
-    return Recorded::Decides;
+        return;
+    record->kind = Recorded::Decides;
+    record->word = volumeAttributeWord(recorded);
 }

@@ -14,35 +14,34 @@ namespace {
 constexpr char kNtfsAttributes[] = "system.ntfs_attrib";
 constexpr char kNtfsCreationTime[] = "system.ntfs_crtime";
 
-Recorded ntfsAttributeWord(const OpenFile& file, mode_t /*mode*/, const RecordReader& read,
-                           DWORD* word)
-{
-    return readRecordedWord(read, file, kNtfsAttributes, word);
-}
-
 // ntfs3: the birth time is the record's creation time, to 100 ns.
-bool birthTime(const OpenFile& /*file*/, const struct statx& status, const RecordReader& /*read*/,
-               FILETIME* time)
+MediumRecord ntfs3Record(const OpenFile& file, const struct statx& status, const RecordReader& read)
 {
-    if ((status.stx_mask & STATX_BTIME) == 0)
-        return false;
-    *time = fileTimeFromStatx(status.stx_btime);
-    return true;
+    MediumRecord record;
+    readRecordedWord(read, file, kNtfsAttributes, &record);
+    if ((status.stx_mask & STATX_BTIME) != 0) {
+        record.hasCreationTime = true;
+        record.creationTime = fileTimeFromStatx(status.stx_btime);
+    }
+    return record;
 }
 
-bool ntfs3gCreationTime(const OpenFile& file, const struct statx& /*status*/,
-                        const RecordReader& read, FILETIME* time)
+MediumRecord ntfs3gRecord(const OpenFile& file, const struct statx& /*status*/,
+                          const RecordReader& read)
 {
+    MediumRecord record;
+    readRecordedWord(read, file, kNtfsAttributes, &record);
     std::uint64_t ticks = 0;
-    if (!readExactly(read, file, kNtfsCreationTime, &ticks, sizeof ticks))
-        return false;
-    *time = fileTimeFromTicks(ticks);
-    return true;
+    if (readExactly(read, file, kNtfsCreationTime, &ticks, sizeof ticks)) {
+        record.hasCreationTime = true;
+        record.creationTime = fileTimeFromTicks(ticks);
+    }
+    return record;
 }
 
 } // namespace
 
-const Medium kNtfs3Volume = {ntfsAttributeWord, birthTime, true};
+const Medium kNtfs3Volume = {ntfs3Record, true};
 // Any FUSE file system may answer these names for its files, as it answers
 // stat: the file's own file system speaks.
-const Medium kNtfs3gVolume = {ntfsAttributeWord, ntfs3gCreationTime, true};
+const Medium kNtfs3gVolume = {ntfs3gRecord, true};

@@ -56,30 +56,26 @@ bool setByWindows(DWORD flags)
 }
 
 // Where someone set Windows attributes, the flags decide, as recorded, no
-// HIDDEN added for a dot name. Otherwise
-// they are the word only where no file server stored one: ARCHIVE, or
-// NORMAL for none.
-Recorded zfsAttributeWord(const OpenFile& file, mode_t mode, const RecordReader& read, DWORD* word)
+// HIDDEN added for a dot name, and the creation time is the birth time: a
+// stored record's does not count. Otherwise they are the word only where no
+// file server stored one: ARCHIVE, or NORMAL for none.
+MediumRecord zfsRecord(const OpenFile& file, const struct statx& status, const RecordReader& read)
 {
+    MediumRecord record;
     DWORD flags = 0;
-    if (!S_ISREG(mode) || !dosAttributes(file, read, &flags))
-        return Recorded::None;
-    *word = flags != 0 ? flags : FILE_ATTRIBUTE_NORMAL;
-    return setByWindows(flags) ? Recorded::Decides : Recorded::UnlessStored;
-}
-
-// Where the flags decide the word, a stored record's creation time does not
-// count: the birth time is the file's.
-bool zfsCreationTime(const OpenFile& file, const struct statx& status, const RecordReader& read,
-                     FILETIME* time)
-{
-    DWORD flags = 0;
-    if (!S_ISREG(status.stx_mode) || !dosAttributes(file, read, &flags) || !setByWindows(flags))
-        return false;
-    *time = fileTimeFromStatx(creationTimestamp(status));
-    return true;
+    if (!S_ISREG(status.stx_mode) || !dosAttributes(file, read, &flags))
+        return record;
+    record.word = flags != 0 ? flags : FILE_ATTRIBUTE_NORMAL;
+    if (!setByWindows(flags)) {
+        record.kind = Recorded::UnlessStored;
+        return record;
+    }
+    record.kind = Recorded::Decides;
+    record.hasCreationTime = true;
+    record.creationTime = fileTimeFromStatx(creationTimestamp(status));
+    return record;
 }
 
 } // namespace
 
-const Medium kZfsPool = {zfsAttributeWord, zfsCreationTime, true};
+const Medium kZfsPool = {zfsRecord, true};
