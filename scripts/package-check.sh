@@ -30,12 +30,11 @@ echo "sample" >"$work/sample.txt"
 host=$(dpkg --print-architecture)
 # Control-flow protection (x86's) cannot show: the C library's start files
 # carry no marking, so the linker drops it from every program (README).
-# Debian 13's hardening-check also checks branch protection, which on x86 is
-# that same marking; Debian 12's knows no such check.
+# Debian 13's hardening-check also checks branch protection, arm64's BTI and
+# PAC, on every architecture; Debian 12's knows no such check.
 hardening_options=(--nocfprotection)
-if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
-    hardening_options+=(--nobranchprotection)
-fi
+branch_protection_known=
+[[ "$(hardening-check --help 2>&1)" != *--nobranchprotection* ]] || branch_protection_known=1
 
 # The report's title, notice (LICENSE's) and word lines from a quorvane command.
 check_runs() {
@@ -103,7 +102,9 @@ for deb in "${debs[@]}"; do
         fail "$arch: the copyright file's licence is not LICENSE"
     zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
         grep -q "^quorvane ($(field Version)) " || fail "$arch: the changelog's last entry is not $(field Version)"
-    hardening-check "${hardening_options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
+    options=("${hardening_options[@]}")
+    [ -z "$branch_protection_known" ] || [ "$arch" = arm64 ] || options+=(--nobranchprotection)
+    hardening-check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
     echo "$(basename "$deb"): Depends: $(field Depends); hardened"
 done
