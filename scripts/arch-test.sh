@@ -20,7 +20,7 @@ for arch in "$@"; do
     compilers+=("$(cross_compilers "$arch")") ||
         { echo "arch-test: unknown architecture '$arch' (one of ${cross_architectures[*]})" >&2; exit 2; }
 done
-need_packages qemu-user libgtest-dev strace ntfs-3g "${compilers[@]}"
+need_packages qemu-user libgtest-dev strace ntfs-3g bindfs "${compilers[@]}"
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
     { echo "arch-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 

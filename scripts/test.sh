@@ -48,8 +48,8 @@ packages=(cmake g++ make git libgtest-dev tzdata binutils)
 if want windows || want linux || want packages; then
     packages+=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 icoutils)
 fi
-want linux && packages+=(ntfs-3g strace)
-want sanitize && packages+=(ntfs-3g strace)
+want linux && packages+=(ntfs-3g bindfs strace)
+want sanitize && packages+=(ntfs-3g bindfs strace)
 want fuzz && packages+=(clang libclang-rt-dev)
 vm_packages=(qemu-system-x86 busybox-static kmod cpio xz-utils)
 # What builds the ZFS module: the kernel's own compiler, and what its build
@@ -62,7 +62,7 @@ if want arch || want packages; then
     mapfile -t compilers < <(cross_compilers "${cross_architectures[@]}")
     packages+=("${compilers[@]}")
 fi
-want arch && packages+=(qemu-user strace ntfs-3g file)
+want arch && packages+=(qemu-user strace ntfs-3g bindfs file)
 want packages && packages+=(dpkg-dev file lintian devscripts groff-base man-db wine)
 want lint && packages+=(clang-format clang-tidy)
 want benchmark && packages+=(valgrind coreutils)

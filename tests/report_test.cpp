@@ -422,6 +422,13 @@ TEST(Open, AProcThatIsNotTheKernelsIsNotTrusted)
     }
 }
 
+// So many runs of a race, or a fifth of them under qemu-user, whose runs
+// take thirty times as long: what they test is the same on every CPU.
+int racingRuns(int runs)
+{
+    return gOptions.emulator.empty() ? runs : runs / 5;
+}
+
 // A report of `name`, which another program keeps changing, is one of the
 // reports given: each file's, with its own record or derived. Runs `runs`
 // reports with the wrapper given; the number that were none of them, and in
@@ -432,6 +439,7 @@ int mixedReports(const std::string& name, const std::vector<Lines>& reports,
 {
     std::vector<int> shown(reports.size());
     int mixed = 0;
+    runs = racingRuns(runs);
     for (int i = 0; i < runs; ++i) {
         Invocation run;
         run.args = {name};
@@ -536,7 +544,7 @@ TEST(Open, RecordsInAnotherPidNamespaceAndWithFewDescriptors)
     run.args = {file};
     run.wrapper = inAnotherPidNamespace();
     EXPECT_EQ(reportOf(run), expected) << "the /proc of another PID namespace";
-    if (gOptions.emulator.empty()) {
+    if (gOptions.emulator.empty()) { // qemu-user needs descriptors of its own
         // Standard input, output and error, and the held file: no other.
         run.wrapper = {"sh", "-c", "ulimit -n 4 && exec \"$0\" \"$@\""};
         EXPECT_EQ(reportOf(run), expected) << "ulimit -n 4";
@@ -621,7 +629,7 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
     }
     ASSERT_GT(exchanger, 0);
     int reports = 0;
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < racingRuns(300); ++i) {
         Invocation run;
         run.args = {name};
         run.wrapper = withoutProc();
@@ -1296,8 +1304,9 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
             << c.name;
     }
 
-    // With no descriptor free beyond the held file's, the record still shows.
-    if (gOptions.emulator.empty()) {
+    // With no descriptor free beyond the held file's, the record still shows
+    // (qemu-user and AddressSanitizer's run-time need descriptors of their own).
+    if (gOptions.emulator.empty() && !gOptions.sanitized) {
         Invocation run;
         run.args = {volume / cases[0].name};
         run.wrapper = {"sh", "-c", "ulimit -n 4 && exec \"$0\" \"$@\""};
