@@ -3,18 +3,26 @@
 # shared machine): quorvane FILE against coreutils stat FILE, same file, same
 # run, same zone, and the same environment of their own (the loader reads
 # every variable of it at start-up, in both, so the caller's environment would
-# push the ratio towards 1). Prints both counts and the ratio; fails above the
-# target.
-#   scripts/benchmark.sh [path/to/quorvane]
+# push the ratio towards 1). Prints the counts and the ratios, for the
+# dynamic build (the .deb's) and the static one (the tarballs'); fails where
+# one is above its target.
+#   scripts/benchmark.sh [DYNAMIC_QUORVANE [STATIC_QUORVANE]]
+# Without them, builds both (build/quorvane, build-static/benchmark/quorvane).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
 need_packages valgrind coreutils
-target=0.33
-tool=${1:-}
-if [ -z "$tool" ]; then
+dynamic=${1:-}
+static=${2:-}
+if [ -z "$dynamic" ]; then
     scripts/build.sh
-    tool=build/quorvane
+    dynamic=build/quorvane
+fi
+if [ -z "$static" ]; then
+    cmake -S . -B build-static/benchmark -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DQUORVANE_STATIC=ON >/dev/null
+    cmake --build build-static/benchmark -j "$(nproc)" >/dev/null
+    static=build-static/benchmark/quorvane
 fi
 file=$(mktemp)
 trap 'rm -f "$file"' EXIT
@@ -25,8 +33,15 @@ count() {
         "$(command -v valgrind)" --tool=callgrind --callgrind-out-file=/dev/null "$@" \
         2>&1 >/dev/null | awk '/Collected :/ {print $NF}'
 }
-ours=$(count "$(realpath "$tool")" "$file")
 theirs=$(count "$(command -v stat)" "$file")
-ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.3f", a / b}')
-echo "instructions: quorvane $ours, stat $theirs, ratio $ratio (target <= $target)"
-awk -v r="$ratio" -v t="$target" 'BEGIN {exit !(r <= t)}' || { echo "ratio above target" >&2; exit 1; }
+failed=
+for build in dynamic:0.33 static:0.15; do
+    target=${build#*:}
+    build=${build%:*}
+    ours=$(count "$(realpath "${!build}")" "$file")
+    ratio=$(awk -v a="$ours" -v b="$theirs" 'BEGIN {printf "%.3f", a / b}')
+    echo "instructions, $build build: quorvane $ours, stat $theirs, ratio $ratio (target <= $target)"
+    awk -v r="$ratio" -v t="$target" 'BEGIN {exit !(r <= t)}' ||
+        { echo "$build build: ratio above target" >&2; failed=1; }
+done
+[ -z "$failed" ]

@@ -3,6 +3,13 @@
 #   quorvane_1.0_ARCH.deb   for this machine's architecture and for the other
 #                           release architectures of Debian 12 and 13
 #                           (cross-compiled);
+#   quorvane-1.0-linux-ARCH.tar.gz
+#                           a static executable for any Linux, for the same
+#                           architectures (ARCH as Debian names them), with
+#                           its manual page, the README, the licence and the C
+#                           library's version and terms; beside them, the C
+#                           library's source, as many of its files as the
+#                           archive serves;
 #   quorvane-1.0-win32.zip  the 32-bit Windows build, with the README and the licence;
 #   quorvane-1.0-win64.zip  the 64-bit Windows build, with the same.
 #
@@ -10,13 +17,14 @@
 #   scripts/make-packages.sh --fetch [TARGET...]
 #
 # TARGET: native (this machine's architecture), i386, armel, armhf, arm64,
-# s390x, ppc64el, mipsel, mips64el, riscv64, win32 or win64; all of them by default. The packages go to DIR
-# (default: dist), each target's build to its own folder under --builds
-# (default: build-packages). It installs what it needs (the compilers, and
-# dpkg-dev and file, which CPack's .deb generator runs) and fetches each
-# architecture's C library package, whose symbols name the dependency: that
-# of the oldest release with the architecture (Debian 12's, 13's for
-# riscv64), so that one .deb installs on every release that has it.
+# s390x, ppc64el, mipsel, mips64el, riscv64, static-ARCH (the tarball of one
+# of these, or of this machine's), win32 or win64; all of them by default.
+# The packages go to DIR (default: dist), each target's build to its own
+# folder under --builds (default: build-packages). It installs what it needs
+# (the compilers, and dpkg-dev and file, which CPack's .deb generator runs)
+# and fetches each architecture's C library package, whose symbols name the
+# dependency: that of the oldest release with the architecture (Debian 12's,
+# 13's for riscv64), so that one .deb installs on every release that has it.
 # Packages made from the same sources are the same bytes, with or without
 # git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). --fetch only
 # fetches those C library packages (into the cache, scripts/packages.sh), so
@@ -38,16 +46,18 @@ while [ $# -gt 0 ]; do
     esac
 done
 host=$(dpkg --print-architecture)
-[ $# -gt 0 ] || set -- native "${cross_architectures[@]}" win32 win64
+[ $# -gt 0 ] || set -- native "${cross_architectures[@]}" \
+    "static-$host" "${cross_architectures[@]/#/static-}" win32 win64
 
 packages=(cmake make dpkg-dev file)
 for target in "$@"; do
-    case "$target" in
+    case "${target#static-}" in
     native | "$host") packages+=(g++) ;;
     win32) packages+=(g++-mingw-w64-i686) ;;
     win64) packages+=(g++-mingw-w64-x86-64) ;;
-    *) packages+=("$(cross_compilers "$target")") || {
-        echo "make-packages: unknown target '$target' (native ${cross_architectures[*]} win32 win64)" >&2
+    *) packages+=("$(cross_compilers "${target#static-}")") || {
+        echo "make-packages: unknown target '$target' (native ${cross_architectures[*]}" \
+            "static-ARCH win32 win64)" >&2
         exit 2
     } ;;
     esac
@@ -77,11 +87,45 @@ libc6() {
     echo "$dir"
 }
 
+# glibc's source, the version given, into the cache (glibc-source/VERSION):
+# Debian's source package files, as many as the archive serves, through the
+# source lists of the release that built it (the machine's: its compilers'
+# C libraries are its own). A version the archive no longer lists is fetched
+# as its upstream tarball, which the release's newer glibc of the same
+# upstream version shares. Prints the folder.
+glibc_source() {
+    local version=$1 dir=$quorvane_cache/glibc-source/$1 release uris
+    release=$(host_release)
+    if [ ! -f "$dir/fetched" ]; then
+        private_apt_update "$release" --sources >&2 || return 1
+        mkdir -p "$dir"
+        if ! uris=$(private_apt "$release" apt-get source --print-uris -qq "glibc=$version" 2>/dev/null); then
+            uris=$(private_apt "$release" apt-get source --print-uris -qq glibc 2>/dev/null |
+                grep -F "glibc_${version%-*}.orig.tar") || return 1
+        fi
+        local uri name size hash
+        while read -r uri name size hash; do
+            uri=${uri//\'/}
+            [ -f "$dir/$name" ] && continue
+            /usr/lib/apt/apt-helper -qq download-file "$uri" "$dir/$name.part" "$hash" >/dev/null 2>&1 &&
+                mv "$dir/$name.part" "$dir/$name" ||
+                { rm -f "$dir/$name.part"; echo "make-packages: the archive does not serve $name" >&2; }
+        done < <(grep "^'" <<<"$uris")
+        ls "$dir"/glibc_*.orig.tar.* >/dev/null 2>&1 || return 1
+        touch "$dir/fetched"
+    fi
+    echo "$dir"
+}
+
 # One target: configure, build and package it.
 make_one() {
     local target=$1 dir="$builds/$1" options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+    local arch=${target#static-}
     case "$target" in
     native | "$host") options+=(-DQUORVANE_TARGET_LIBC6="$(libc6 "$host")") ;;
+    "static-$host") options+=(-DQUORVANE_STATIC=ON) ;;
+    static-*) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch"
+        -DQUORVANE_STATIC=ON) ;;
     win32) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) ;;
     win64) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake) ;;
     *) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$target"
@@ -89,20 +133,24 @@ make_one() {
     esac
     cmake -S . -B "$dir" "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
-    rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-*.zip
-    if [[ "$target" == win* ]]; then
+    rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-*.zip "$dir"/quorvane-*.tar.gz
+    case "$target" in
+    win*)
         (cd "$dir" && cpack -G ZIP >/dev/null)
-        cp "$dir"/quorvane-*.zip "$out"/
-    else
+        cp "$dir"/quorvane-*.zip "$out"/ ;;
+    static-*)
+        (cd "$dir" && cpack -G TGZ >/dev/null)
+        cp "$dir"/quorvane-*.tar.gz "$out"/ ;;
+    *)
         (cd "$dir" && cpack -G DEB >/dev/null)
-        cp "$dir"/quorvane_*.deb "$out"/
-    fi
+        cp "$dir"/quorvane_*.deb "$out"/ ;;
+    esac
 }
 
 # The C libraries first, one at a time (apt), then the targets in parallel.
 linux=()
 for target in "$@"; do
-    case "$target" in native) linux+=("$host") ;; win32 | win64) ;; *) linux+=("$target") ;; esac
+    case "$target" in native) linux+=("$host") ;; win32 | win64 | static-*) ;; *) linux+=("$target") ;; esac
 done
 declare -A lists=()
 for arch in "${linux[@]}"; do
@@ -120,4 +168,14 @@ for target in "${parallel_failed[@]}"; do
     cat "$builds/$target.log" >&2
 done
 [ ${#parallel_failed[@]} -eq 0 ] || { echo "make-packages: failed: ${parallel_failed[*]}" >&2; exit 1; }
-(cd "$out" && ls quorvane_*.deb quorvane-*.zip 2>/dev/null | sed "s|^|$out/|")
+# The source of each glibc version the static executables hold, beside them.
+declare -A glibc_versions=()
+for target in "$@"; do
+    [[ "$target" != static-* ]] || glibc_versions[$(cat "$builds/$target/glibc-version")]=1
+done
+for version in "${!glibc_versions[@]}"; do
+    source=$(glibc_source "$version") ||
+        { echo "make-packages: glibc $version's source cannot be fetched" >&2; exit 1; }
+    cp "$source"/glibc_* "$out"/
+done
+(cd "$out" && ls quorvane_*.deb quorvane-*.tar.gz quorvane-*.zip glibc_* 2>/dev/null | sed "s|^|$out/|")

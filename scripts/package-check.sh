@@ -14,13 +14,17 @@
 #   removed again;
 # - each Windows zip (32-bit, 64-bit) holds quorvane.exe for its processor,
 #   README.md and LICENSE, and it runs;
+# - each static tarball holds the executable, with no program interpreter and
+#   no shared library (position-independent on amd64, arm64 and i386), its
+#   manual page, README.md, LICENSE and glibc/ (the C library's version and
+#   terms), the C library's source lies beside it, and this machine's runs;
 # - made again from a git clone and from an export without git, in other
 #   build folders at other moments, every package is the same bytes, its time
 #   stamps the last changelog entry's.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
-need_packages groff-base man-db dpkg-dev file lintian devscripts wine wine64
+need_packages groff-base man-db dpkg-dev file lintian devscripts wine wine64 binutils
 linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD [TARGET...]}")
 shift
 work=$(mktemp -d)
@@ -144,6 +148,37 @@ for processor in x86:win32 amd64:win64; do
     echo "$(basename "$zip"): $listed"
 done
 
+for tarball in "$work"/first/quorvane-*-linux-*.tar.gz; do
+    [ -f "$tarball" ] || continue
+    name=$(basename "$tarball" .tar.gz)
+    arch=${name##*-linux-}
+    listed=$(tar -tzf "$tarball" | sort | tr '\n' ' ')
+    expected="$name/LICENSE $name/README.md $name/glibc/ $name/glibc/GPL-2 $name/glibc/LGPL-2.1"
+    expected+=" $name/glibc/README $name/glibc/copyright $name/quorvane $name/quorvane.1 "
+    [ "$listed" = "$expected" ] || fail "$tarball holds: $listed"
+    rm -rf "$work/tar"
+    mkdir "$work/tar"
+    tar -xzf "$tarball" -C "$work/tar"
+    unpacked=$work/tar/$name
+    cmp -s "$unpacked/LICENSE" LICENSE || fail "$name: its LICENSE is not the project's"
+    cmp -s "$unpacked/README.md" README.md || fail "$name: its README.md is not the project's"
+    cmp -s "$unpacked/quorvane.1" "$page" || fail "$name: its manual page is not the build's"
+    headers=$(readelf -lhd "$unpacked/quorvane")
+    ! grep -q INTERP <<<"$headers" || fail "$name: the executable has a program interpreter"
+    ! grep -q '(NEEDED)' <<<"$headers" || fail "$name: the executable needs a shared library"
+    case "$arch" in
+    amd64 | arm64 | i386) grep -q 'Type:.*DYN' <<<"$headers" || fail "$name: not position-independent" ;;
+    esac
+    # The C library it holds: its version, its terms, and its source beside it.
+    glibc=$(sed -n 's/.*glibc \([^ ]*\) (from the Debian package.*/\1/p' "$unpacked/glibc/README")
+    [ -n "$glibc" ] || fail "$name: glibc/README names no glibc version"
+    grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$unpacked/glibc/LGPL-2.1" || fail "$name: no LGPL"
+    ls "$work/first/glibc_${glibc%-*}.orig.tar."* >/dev/null 2>&1 ||
+        fail "$name: glibc $glibc's source is not beside it"
+    [ "$arch" != "$host" ] || check_runs "$unpacked/quorvane"
+    echo "$name.tar.gz: $(file -b "$unpacked/quorvane" | cut -d, -f1-2,4), glibc $glibc"
+done
+
 echo "== The same packages from a clone and from a copy without git, at other moments"
 # The time stamps come from the sources alone (the last changelog entry), so
 # a clone, an export without .git and this tree give the same bytes.
@@ -164,5 +199,12 @@ deb=$(ls "$work"/export-out/quorvane_*.deb | head -1)
 stamp=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk 'NR == 1 {print $4 " " $5}')
 [ "$(TZ=UTC date -d "$stamp" +%s)" = "$changelog_time" ] ||
     fail "the .deb's members are dated $stamp, not the changelog's"
+for tarball in "$work"/export-out/quorvane-*-linux-*.tar.gz; do
+    [ -f "$tarball" ] || continue
+    stamp=$(TZ=UTC tar -tvzf "$tarball" --full-time | awk 'NR == 1 {print $4 " " $5}')
+    [ "$(TZ=UTC date -d "$stamp" +%s)" = "$changelog_time" ] ||
+        fail "$(basename "$tarball")'s members are dated $stamp, not the changelog's"
+    break
+done
 echo "$(ls "$work/first" | wc -l) packages: the same bytes from this tree, a clone and an export" \
     "without git; dated by the changelog"

@@ -11,9 +11,12 @@
 #   arch       cross builds for Debian's other release architectures, their unit
 #              tests and report table under qemu-user, their reports against this
 #              machine's byte for byte
+#   static     the static executables of the tarballs, for every architecture:
+#              this machine's in an empty root, the others under qemu-user
+#              without a C library, printing this machine's reports
 #   packages   every .deb and both Windows zips, their checks, reproducibility
 #   lint       clang-format and clang-tidy over src/
-#   benchmark  instructions per report against coreutils stat
+#   benchmark  instructions per report against coreutils stat, dynamic and static
 #
 #   scripts/test.sh [LEG...]     the named legs (default: all of them)
 #
@@ -28,7 +31,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
 . scripts/cross.sh
-all=(windows linux sanitize fuzz media arch packages lint benchmark)
+all=(windows linux sanitize fuzz media arch static packages lint benchmark)
 [ $# -gt 0 ] || set -- "${all[@]}"
 declare -A wanted=()
 for leg in "$@"; do
@@ -37,6 +40,8 @@ for leg in "$@"; do
     wanted[$leg]=1
 done
 want() { [ -n "${wanted[$1]:-}" ]; }
+# The benchmark measures the static leg's executable too.
+! want benchmark || wanted[static]=1
 jobs=$(nproc)
 logs=build-logs
 mkdir -p "$logs"
@@ -58,10 +63,11 @@ release=$(host_release)
 # shellcheck disable=SC2207
 want media && packages+=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2
     "$(release_field "$release" kernel_gcc)" make pahole zlib1g $(release_field "$release" kbuild_libs))
-if want arch || want packages; then
+if want arch || want static || want packages; then
     mapfile -t compilers < <(cross_compilers "${cross_architectures[@]}")
     packages+=("${compilers[@]}")
 fi
+want static && packages+=(qemu-user file ntfs-3g bindfs strace)
 want arch && packages+=(qemu-user strace ntfs-3g bindfs file)
 want packages && packages+=(dpkg-dev file lintian devscripts groff-base man-db wine)
 want lint && packages+=(clang-format clang-tidy)
@@ -134,21 +140,24 @@ step_sanitize() {
 step_fuzz() { scripts/fuzz.sh 30; }
 step_media() { scripts/vm-test.sh build-test; }
 step_arch() { scripts/arch-test.sh build-test; }
+step_static() { scripts/static-test.sh build-test; }
 step_packages() { scripts/package-check.sh build-test; }
 step_lint() { scripts/lint.sh build-test; }
-step_benchmark() { scripts/benchmark.sh build-test/quorvane; }
+step_benchmark() {
+    scripts/benchmark.sh build-test/quorvane "build-static/$(dpkg --print-architecture)/quorvane"
+}
 
 # What each step needs done first. The builds are steps of their own, run
 # when a chosen leg needs them.
 declare -A needs=(
     [windows]="" [build]="" [sanitize]="" [fuzz]=""
     [linux]="windows build" [packages]="windows build"
-    [media]="build" [arch]="build" [lint]="build" [benchmark]="build"
+    [media]="build" [arch]="build" [static]="build" [lint]="build" [benchmark]="build static"
 )
 steps=()
 want windows || want linux || want packages && steps+=(windows)
-want linux || want media || want arch || want packages || want lint || want benchmark &&
-    steps+=(build)
+want linux || want media || want arch || want static || want packages || want lint ||
+    want benchmark && steps+=(build)
 for leg in "${all[@]}"; do
     want "$leg" && [ "$leg" != windows ] && steps+=("$leg")
 done

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# The static executables, as users of other Linux systems run them: built for
+# this machine's architecture and every one of the cross table
+# (QUORVANE_STATIC, build-static/ARCH), each checked to have no program
+# interpreter and no shared library (and to be position-independent where
+# its C library can be: amd64, arm64, i386), and each printing, byte for
+# byte, what this machine's dynamic build prints for the same files, times
+# and zones: this machine's in an empty root (a chroot holding only it, the
+# zone files and the files it reports on), the others under qemu-user with no
+# C library at hand. This machine's also runs the whole report table.
+#   scripts/static-test.sh NATIVE_BUILD [ARCH...]
+# NATIVE_BUILD is this machine's test build: its report_test drives the
+# executables, and its quorvane is the reference.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+. scripts/packages.sh
+. scripts/cross.sh
+native=$(realpath "${1:?usage: static-test.sh NATIVE_BUILD [ARCH...]}")
+shift
+host=$(dpkg --print-architecture)
+[ $# -gt 0 ] || set -- "$host" "${cross_architectures[@]}"
+compilers=()
+for arch in "$@"; do
+    [ "$arch" = "$host" ] && continue
+    compilers+=("$(cross_compilers "$arch")") ||
+        { echo "static-test: unknown architecture '$arch' ($host ${cross_architectures[*]})" >&2; exit 2; }
+done
+need_packages qemu-user file binutils tzdata "${compilers[@]}"
+[ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
+    { echo "static-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
+[ "$(id -u)" -eq 0 ] || { echo "static-test: the empty root needs root"; exit 1; }
+
+# Where the C library can link a position-independent static program.
+position_independent() { case "$1" in amd64 | arm64 | i386) return 0 ;; esac; return 1; }
+
+# The empty root: the zones the comparison shows, and places for the
+# executable and the files (bound there for each run by empty-root.sh).
+root=$PWD/build-static/root
+rm -rf "$root"
+mkdir -p "$root/tmp" "$root/dev/shm" "$root/usr/share/zoneinfo"
+for zone in UTC Europe/Berlin America/New_York Asia/Kathmandu Australia/Lord_Howe \
+    Pacific/Kiritimati; do
+    mkdir -p "$root/usr/share/zoneinfo/$(dirname "$zone")"
+    cp "/usr/share/zoneinfo/$zone" "$root/usr/share/zoneinfo/$zone"
+done
+: >"$root/quorvane"
+
+one() {
+    local arch=$1 dir=$PWD/build-static/$1 options=() qemu emulator
+    [ "$arch" = "$host" ] ||
+        options=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch")
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUORVANE_STATIC=ON \
+        "${options[@]}" >/dev/null
+    cmake --build "$dir" -j "$(nproc)" >/dev/null
+    local program=$dir/quorvane headers
+    file -b "$program"
+    headers=$(readelf -lhd "$program")
+    ! grep -q 'INTERP' <<<"$headers" || { echo "$arch: a program interpreter"; return 1; }
+    ! grep -q '(NEEDED)' <<<"$headers" || { echo "$arch: needs a shared library"; return 1; }
+    if position_independent "$arch"; then
+        grep -q 'Type:.*DYN' <<<"$headers" || { echo "$arch: not position-independent"; return 1; }
+    fi
+    if [ "$arch" = "$host" ]; then
+        emulator="$PWD/scripts/empty-root.sh $root"
+        "$native/tests/report_test" --tool "$program" --gtest_brief=1
+    else
+        read -r _ qemu < <(cross_target "$arch")
+        emulator=$qemu # no -L: no C library at hand
+    fi
+    "$native/tests/report_test" --tool "$program" --emulator "$emulator" \
+        --reference-tool "$native/quorvane" --gtest_filter='Differential.ArchitectureMatchesTheReference' \
+        --gtest_brief=1
+}
+
+mkdir -p build-static
+start=$SECONDS
+in_parallel build-static one "$@"
+for arch in "$@"; do
+    [[ " ${parallel_failed[*]} " == *" $arch "* ]] && status=FAILED || status=passed
+    echo "-- $arch: $status"
+    sed 's/^/   /' "build-static/$arch.log"
+done
+echo "static-test: $# static executables in $((SECONDS - start)) s${parallel_failed[*]:+; failed: ${parallel_failed[*]}}"
+[ ${#parallel_failed[@]} -eq 0 ]
