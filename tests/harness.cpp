@@ -171,6 +171,9 @@ Result runTool(const Invocation& run)
             dup2(out[1], 1);
             break;
         }
+        // Standard input, output and error only, as a user's shell leaves
+        // them: not what the test driver's own caller left open.
+        close_range(3, ~0U, 0);
         execTool(run, tool, emulated);
     }
     close(out[1]);
