@@ -1366,8 +1366,10 @@ public:
     {
         if (mounted_ >= 2)
             shell("umount '" + view_ + "' || umount -l '" + view_ + "'");
+        // bindfs may still hold the source for a moment after its view is gone.
         if (mounted_ >= 1)
-            shell("umount '" + source_ + "/a' '" + source_ + "/b' '" + source_ + "'");
+            shell("umount '" + source_ + "/a' '" + source_ + "/b'; umount '" + source_ +
+                  "' || umount -l '" + source_ + "'");
     }
     PassThrough(const PassThrough&) = delete;
     PassThrough& operator=(const PassThrough&) = delete;
