@@ -5,9 +5,10 @@
 # interpreter and no shared library (and to be position-independent where
 # its C library can be: amd64, arm64, i386), and each printing, byte for
 # byte, what this machine's dynamic build prints for the same files, times
-# and zones: this machine's in an empty root (a chroot holding only it, the
-# zone files and the files it reports on), the others under qemu-user with no
-# C library at hand. This machine's also runs the whole report table.
+# and zones: this machine's in an empty root (scripts/empty-root.sh: a chroot
+# holding only it, the zone files and the files it reports on), the others
+# under qemu-user with no C library at hand. This machine's also runs the
+# whole report table.
 #   scripts/static-test.sh NATIVE_BUILD [ARCH...]
 # NATIVE_BUILD is this machine's test build: its report_test drives the
 # executables, and its quorvane is the reference.
@@ -33,17 +34,14 @@ need_packages qemu-user file binutils tzdata "${compilers[@]}"
 # Where the C library can link a position-independent static program.
 position_independent() { case "$1" in amd64 | arm64 | i386) return 0 ;; esac; return 1; }
 
-# The empty root: the zones the comparison shows, and places for the
-# executable and the files (bound there for each run by empty-root.sh).
-root=$PWD/build-static/root
-rm -rf "$root"
-mkdir -p "$root/tmp" "$root/dev/shm" "$root/usr/share/zoneinfo"
+# The zones the comparison shows, for the empty root (scripts/empty-root.sh).
+zones=$PWD/build-static/zoneinfo
+rm -rf "$zones"
 for zone in UTC Europe/Berlin America/New_York Asia/Kathmandu Australia/Lord_Howe \
     Pacific/Kiritimati; do
-    mkdir -p "$root/usr/share/zoneinfo/$(dirname "$zone")"
-    cp "/usr/share/zoneinfo/$zone" "$root/usr/share/zoneinfo/$zone"
+    mkdir -p "$zones/$(dirname "$zone")"
+    cp "/usr/share/zoneinfo/$zone" "$zones/$zone"
 done
-: >"$root/quorvane"
 
 one() {
     local arch=$1 dir=$PWD/build-static/$1 options=() qemu emulator
@@ -61,7 +59,7 @@ one() {
         grep -q 'Type:.*DYN' <<<"$headers" || { echo "$arch: not position-independent"; return 1; }
     fi
     if [ "$arch" = "$host" ]; then
-        emulator="$PWD/scripts/empty-root.sh $root"
+        emulator="$PWD/scripts/empty-root.sh $zones"
         "$native/tests/report_test" --tool "$program" --gtest_brief=1
     else
         read -r _ qemu < <(cross_target "$arch")
