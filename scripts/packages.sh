@@ -221,6 +221,8 @@ private_apt() {
 # they are. --sources: the lists of source packages too, from then on.
 private_apt_update() {
     local release=$1 state=$quorvane_cache/apt/$1
+    # An earlier layout's one state, of Debian 12 alone, is of no more use.
+    rm -rf "$quorvane_cache/apt/lists" "$quorvane_cache/apt/cache"
     mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/parts"
     touch "$state/status" "$state/preferences" "$state/sources.list"
     [ "${2:-}" != --sources ] || touch "$state/source-packages"
