@@ -131,7 +131,9 @@ private:
 
 } // namespace
 
-Result runTool(const Invocation& run)
+namespace {
+
+Result runOnce(const Invocation& run)
 {
     using Clock = std::chrono::steady_clock;
     const std::string& program = run.tool.empty() ? gOptions.tool : run.tool;
@@ -227,6 +229,24 @@ Result runTool(const Invocation& run)
         result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    return result;
+}
+
+} // namespace
+
+// Wine, on a busy machine, now and then fails to start a program at all
+// ("ShellExecuteEx failed: Internal error", exit status 1, before the
+// program runs): that run is made again, up to three times, and said so.
+// The tool never prints those words.
+Result runTool(const Invocation& run)
+{
+    Result result = runOnce(run);
+    for (int again = 0; again < 2 && gOptions.wine && !run.native &&
+                        result.out.find("ShellExecuteEx failed") != std::string::npos;
+         ++again) {
+        std::printf("Wine could not start the program (ShellExecuteEx failed): run again\n");
+        result = runOnce(run);
+    }
     return result;
 }
 
