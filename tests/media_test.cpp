@@ -498,11 +498,20 @@ public:
         return output("smbclient -s '" + config_ + "' -N //127.0.0.1/share -c 'allinfo \"" +
                       name + "\"'");
     }
+    // An emulated machine on busy CPUs can be too slow for the client's
+    // first connection (it gives up: EHOSTDOWN), so the mount is tried a
+    // few times.
     void mount()
     {
         run("modprobe cifs");
-        run("mount -t cifs //127.0.0.1/share '" + mountPoint_.path() + "' -o guest,vers=3.1.1");
-        mounted_ = !::testing::Test::HasFatalFailure();
+        const std::string command =
+            "mount -t cifs //127.0.0.1/share '" + mountPoint_.path() + "' -o guest,vers=3.1.1";
+        for (int tries = 3; !mounted_ && tries > 0; --tries) {
+            mounted_ = shell(command) == 0;
+            if (!mounted_)
+                sleep(2);
+        }
+        ASSERT_TRUE(mounted_) << command;
     }
 
 private:
