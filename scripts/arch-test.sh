@@ -48,10 +48,4 @@ one() {
 mkdir -p build-arch
 start=$SECONDS
 in_parallel build-arch one "$@"
-for arch in "$@"; do
-    [[ " ${parallel_failed[*]} " == *" $arch "* ]] && status=FAILED || status=passed
-    echo "-- $arch: $status"
-    sed 's/^/   /' "build-arch/$arch.log"
-done
-echo "arch-test: $# architectures in $((SECONDS - start)) s${parallel_failed[*]:+; failed: ${parallel_failed[*]}}"
-[ ${#parallel_failed[@]} -eq 0 ]
+report_parallel build-arch arch-test architectures "$start" "$@"

@@ -1,7 +1,8 @@
 # The release architectures of Debian 12 and 13 but this machine's, as the
-# cross builds know them, and a way to run one job per item at once. Sourced
-# by the scripts that build for them (cmake/linux-cross.cmake keeps the same
-# table for CMake).
+# cross builds know them, a way to run one job per item at once and report
+# them, and what a static executable for one must be. Sourced by the scripts
+# that build for them (cmake/linux-cross.cmake keeps the same table for
+# CMake).
 
 cross_architectures=(i386 armel armhf arm64 s390x ppc64el mipsel mips64el riscv64)
 
@@ -46,4 +47,41 @@ in_parallel() {
     for i in "${!pids[@]}"; do
         wait "${pids[$i]}" || parallel_failed+=("${*:i+1:1}")
     done
+}
+
+# After in_parallel: each item's result and its output, indented, then one
+# line `NAME: N WHAT in S s` with the failed ones; fails if any did.
+#   report_parallel LOGDIR NAME WHAT START_SECONDS ITEM...
+report_parallel() {
+    local logs=$1 name=$2 what=$3 start=$4 item status
+    shift 4
+    for item in "$@"; do
+        [[ " ${parallel_failed[*]} " == *" $item "* ]] && status=FAILED || status=passed
+        echo "-- $item: $status"
+        sed 's/^/   /' "$logs/$item.log"
+    done
+    echo "$name: $# $what in $((SECONDS - start)) s${parallel_failed[*]:+; failed: ${parallel_failed[*]}}"
+    [ ${#parallel_failed[@]} -eq 0 ]
+}
+
+# Where a static executable of the architecture can be position-independent:
+# its C library (Debian 12's, as the packages are built) has rcrt1.o.
+static_pie_architecture() {
+    case "$1" in amd64 | arm64 | i386) return 0 ;; esac
+    return 1
+}
+
+# What is wrong with PROGRAM as a static executable for ARCH (a program
+# interpreter, a shared library it needs, no position independence where
+# it can have it), on one line; nothing where it is right.
+static_executable_fault() {
+    local arch=$1 headers
+    headers=$(readelf -lhd "$2")
+    if grep -q INTERP <<<"$headers"; then
+        echo "a program interpreter"
+    elif grep -q '(NEEDED)' <<<"$headers"; then
+        echo "needs a shared library"
+    elif static_pie_architecture "$arch" && ! grep -q 'Type:.*DYN' <<<"$headers"; then
+        echo "not position-independent"
+    fi
 }

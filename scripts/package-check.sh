@@ -24,6 +24,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/packages.sh
+. scripts/cross.sh
 need_packages groff-base man-db dpkg-dev file lintian devscripts wine wine64 binutils
 linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD [TARGET...]}")
 shift
@@ -163,12 +164,8 @@ for tarball in "$work"/first/quorvane-*-linux-*.tar.gz; do
     cmp -s "$unpacked/LICENSE" LICENSE || fail "$name: its LICENSE is not the project's"
     cmp -s "$unpacked/README.md" README.md || fail "$name: its README.md is not the project's"
     cmp -s "$unpacked/quorvane.1" "$page" || fail "$name: its manual page is not the build's"
-    headers=$(readelf -lhd "$unpacked/quorvane")
-    ! grep -q INTERP <<<"$headers" || fail "$name: the executable has a program interpreter"
-    ! grep -q '(NEEDED)' <<<"$headers" || fail "$name: the executable needs a shared library"
-    case "$arch" in
-    amd64 | arm64 | i386) grep -q 'Type:.*DYN' <<<"$headers" || fail "$name: not position-independent" ;;
-    esac
+    fault=$(static_executable_fault "$arch" "$unpacked/quorvane")
+    [ -z "$fault" ] || fail "$name: the executable: $fault"
     # The C library it holds: its version, its terms, and its source beside it.
     glibc=$(sed -n 's/.*glibc \([^ ]*\) (from the Debian package.*/\1/p' "$unpacked/glibc/README")
     [ -n "$glibc" ] || fail "$name: glibc/README names no glibc version"

@@ -127,16 +127,17 @@ machine_sources() {
 # debootstrap leaves it) is given its archive's sibling, as Debian's mirrors
 # lay them out (.../debian, .../debian-security).
 machine_mirror() {
-    local codename suites suite uri listed signed
+    local codename suites suite uri listed signed sources
     codename=$(machine_codename)
     case "$1" in
     archive) suites="$codename $codename-updates testing unstable sid" ;;
     security) suites="$codename-security $codename/updates" ;;
     esac
+    sources=$(machine_sources)
     for suite in $suites; do
         while IFS=$'\t' read -r uri listed signed; do
             [ "$listed" = "$suite" ] && { printf '%s\t%s\n' "$uri" "$signed"; return 0; }
-        done < <(machine_sources)
+        done <<<"$sources"
     done
     if [ "$1" = security ] && IFS=$'\t' read -r uri signed < <(machine_mirror archive); then
         case "${uri%/}" in

@@ -52,6 +52,13 @@ host_release() {
     echo "$quorvane_host_release"
 }
 
+# What builds the release's kernel modules (the ZFS module): the compiler its
+# kernel was built with, and what the kernel's build tools run on.
+module_build_packages() {
+    # shellcheck disable=SC2046
+    echo "$(release_field "$1" kernel_gcc)" make pahole zlib1g $(release_field "$1" kbuild_libs)
+}
+
 # The oldest release that has the architecture: the C library whose symbols
 # name a package's dependency, so that one package installs on every release
 # that has its architecture.

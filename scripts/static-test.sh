@@ -31,9 +31,6 @@ need_packages qemu-user file binutils tzdata "${compilers[@]}"
     { echo "static-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "static-test: the empty root needs root"; exit 1; }
 
-# Where the C library can link a position-independent static program.
-position_independent() { case "$1" in amd64 | arm64 | i386) return 0 ;; esac; return 1; }
-
 # The zones the comparison shows, for the empty root (scripts/empty-root.sh).
 zones=$PWD/build-static/zoneinfo
 rm -rf "$zones"
@@ -50,14 +47,10 @@ one() {
     cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUORVANE_STATIC=ON \
         "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
-    local program=$dir/quorvane headers
+    local program=$dir/quorvane fault
     file -b "$program"
-    headers=$(readelf -lhd "$program")
-    ! grep -q 'INTERP' <<<"$headers" || { echo "$arch: a program interpreter"; return 1; }
-    ! grep -q '(NEEDED)' <<<"$headers" || { echo "$arch: needs a shared library"; return 1; }
-    if position_independent "$arch"; then
-        grep -q 'Type:.*DYN' <<<"$headers" || { echo "$arch: not position-independent"; return 1; }
-    fi
+    fault=$(static_executable_fault "$arch" "$program")
+    [ -z "$fault" ] || { echo "$arch: $fault"; return 1; }
     if [ "$arch" = "$host" ]; then
         emulator="$PWD/scripts/empty-root.sh $zones"
         "$native/tests/report_test" --tool "$program" --gtest_brief=1
@@ -73,10 +66,4 @@ one() {
 mkdir -p build-static
 start=$SECONDS
 in_parallel build-static one "$@"
-for arch in "$@"; do
-    [[ " ${parallel_failed[*]} " == *" $arch "* ]] && status=FAILED || status=passed
-    echo "-- $arch: $status"
-    sed 's/^/   /' "build-static/$arch.log"
-done
-echo "static-test: $# static executables in $((SECONDS - start)) s${parallel_failed[*]:+; failed: ${parallel_failed[*]}}"
-[ ${#parallel_failed[@]} -eq 0 ]
+report_parallel build-static static-test "static executables" "$start" "$@"

@@ -57,12 +57,9 @@ want linux && packages+=(ntfs-3g bindfs strace)
 want sanitize && packages+=(ntfs-3g bindfs strace)
 want fuzz && packages+=(clang libclang-rt-dev)
 vm_packages=(qemu-system-x86 busybox-static kmod cpio xz-utils)
-# What builds the ZFS module: the kernel's own compiler, and what its build
-# tools run on (scripts/releases.sh).
-release=$(host_release)
 # shellcheck disable=SC2207
 want media && packages+=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2
-    "$(release_field "$release" kernel_gcc)" make pahole zlib1g $(release_field "$release" kbuild_libs))
+    $(module_build_packages "$(host_release)"))
 if want arch || want static || want packages; then
     mapfile -t compilers < <(cross_compilers "${cross_architectures[@]}")
     packages+=("${compilers[@]}")

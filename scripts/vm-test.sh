@@ -148,10 +148,8 @@ build=$(realpath "${1:?$usage}")
 shift
 # What the guest runs, from this machine's packages, and what builds ZFS.
 need_packages dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2 tzdata
-# The kernel's own compiler builds its modules; its build tools run on these.
 # shellcheck disable=SC2046
-need_packages "$(release_field "$release" kernel_gcc)" make pahole zlib1g \
-    $(release_field "$release" kbuild_libs)
+need_packages $(module_build_packages "$release")
 if [ -z "$zfs_missing" ]; then
     build_zfs "$zfs_dir" "$version" || zfs_missing="the ZFS module does not build (see $zfs_dir/build.log)"
 fi

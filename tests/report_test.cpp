@@ -1185,6 +1185,16 @@ TEST(StoredAttributes, WineKeepsHiddenAndSystemOfThePlainForm)
 // ---------------------------------------------------------------------------
 // Files on a Windows disk: what the NTFS volume records, read through ntfs-3g.
 
+// Why a FUSE file system cannot be mounted here, or null.
+const char* whyNoFuseMount()
+{
+    if (geteuid() != 0)
+        return "mounting needs root";
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        return "no usable /dev/fuse on this machine";
+    return nullptr;
+}
+
 // A fresh NTFS volume in an image file, mounted with ntfs-3g through FUSE for
 // the lifetime of the object. `skipReason` is set where this machine cannot
 // mount one; the test then reports itself skipped with that reason.
@@ -1192,12 +1202,8 @@ class NtfsVolume {
 public:
     NtfsVolume()
     {
-        if (geteuid() != 0) {
-            skipReason_ = "mounting an NTFS volume needs root";
-            return;
-        }
-        if (access("/dev/fuse", R_OK | W_OK) != 0) {
-            skipReason_ = "no usable /dev/fuse on this machine";
+        if (const char* why = whyNoFuseMount()) {
+            skipReason_ = why;
             return;
         }
         const std::string image = folder_ / "volume.img";
@@ -1337,12 +1343,8 @@ class PassThrough {
 public:
     PassThrough()
     {
-        if (geteuid() != 0) {
-            skipReason_ = "mounting needs root";
-            return;
-        }
-        if (access("/dev/fuse", R_OK | W_OK) != 0) {
-            skipReason_ = "no usable /dev/fuse on this machine";
+        if (const char* why = whyNoFuseMount()) {
+            skipReason_ = why;
             return;
         }
         source_ = folder_ / "source";

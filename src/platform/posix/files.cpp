@@ -91,6 +91,10 @@ Held* freeSlot()
     return nullptr;
 }
 
+// What a report reads of a file's status.
+constexpr unsigned kStatus = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
+                             STATX_SIZE | STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
+
 // Opens `name` for attribute access: an O_PATH descriptor, links followed.
 // Fills `file` but its name; false when the name cannot be opened, or leads
 // to a directory and `directories` is false.
@@ -100,8 +104,7 @@ bool openName(const char* name, bool directories, OpenFile* file)
     if (fd < 0)
         return false;
     struct statx status = {};
-    if (!fileStatus(fd, STATX_TYPE | STATX_INO | STATX_BTIME, &status) ||
-        (!directories && S_ISDIR(status.stx_mode))) {
+    if (!fileStatus(fd, kStatus, &status) || (!directories && S_ISDIR(status.stx_mode))) {
         close(fd);
         return false;
     }
@@ -111,11 +114,9 @@ bool openName(const char* name, bool directories, OpenFile* file)
     file->fsType =
         fstatfs(fd, &fileSystem) == 0 ? static_cast<std::uint32_t>(fileSystem.f_type) : 0;
     file->identity = identityOf(status);
+    file->status = status;
     return true;
 }
-
-constexpr unsigned kStatus =
-    STATX_TYPE | STATX_MODE | STATX_INO | STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
 
 // Whether two statuses are of one file, unchanged: its device, inode, birth
 // time and change time (which every change of its mode, owner, contents,
@@ -124,7 +125,7 @@ bool unchanged(const struct statx& a, const struct statx& b)
 {
     return sameFile(identityOf(a), identityOf(b)) &&
            (a.stx_mask & STATX_BTIME) == (b.stx_mask & STATX_BTIME) &&
-           a.stx_ctime.tv_sec == b.stx_ctime.tv_sec && a.stx_ctime.tv_nsec == b.stx_ctime.tv_nsec;
+           sameTime(a.stx_ctime, b.stx_ctime);
 }
 
 // Another program may change the file, or on a file system that finds its
@@ -137,19 +138,19 @@ constexpr int kRecordTries = 3;
 // the file system itself, so that both are of the same moment.
 constexpr std::uint32_t kFuse = 0x65735546;
 
-// The file's status and records at one moment: the status, the records, and
-// the status again, which must show the held file unchanged; else read
-// again, and at the last try the word and time derived from the status.
-// False when the status cannot be read.
+// The file's status and records at one moment: the status (the open's, or on
+// FUSE the file system's own now), the records, and the status again, which
+// must show the held file unchanged; else read again, and at the last try
+// the word and time derived from the status. False when the status cannot
+// be read.
 bool takeSnapshot(const OpenFile& file, Snapshot* snapshot)
 {
     const int sync = file.fsType == kFuse ? AT_STATX_FORCE_SYNC : 0;
-    struct statx before = {};
-    if (!fileStatus(file.fd, kStatus, &before, sync))
+    struct statx before = file.status;
+    if (sync != 0 && !fileStatus(file.fd, kStatus, &before, sync))
         return false;
     for (int tries = kRecordTries; tries > 0; --tries) {
         forgetReadableFd(file);
-        file.readingFor = true;
         file.status = before;
         const WindowsRecord record = windowsRecord(file, before);
         struct statx after = {};

@@ -58,22 +58,15 @@ bool isTheFile(const struct statx& status, const OpenFile& file)
 constexpr unsigned kWhichFile = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
                                 STATX_SIZE | STATX_BTIME | STATX_MTIME | STATX_CTIME;
 
-bool sameTime(const statx_timestamp& a, const statx_timestamp& b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
-// The held file, as its records are read now: the same file, and where the
-// status they are read for is known, with its times, size, mode and owner.
+// The held file, as its records are read now: the same file, with the times,
+// size, mode and owner of the status they are read for.
 bool isTheFileNow(const struct statx& status, const OpenFile& file)
 {
     const struct statx& held = file.status;
-    return isTheFile(status, file) &&
-           (!file.readingFor ||
-            (sameTime(status.stx_ctime, held.stx_ctime) &&
-             sameTime(status.stx_mtime, held.stx_mtime) && status.stx_size == held.stx_size &&
-             status.stx_mode == held.stx_mode && status.stx_uid == held.stx_uid &&
-             status.stx_gid == held.stx_gid));
+    return isTheFile(status, file) && sameTime(status.stx_ctime, held.stx_ctime) &&
+           sameTime(status.stx_mtime, held.stx_mtime) && status.stx_size == held.stx_size &&
+           status.stx_mode == held.stx_mode && status.stx_uid == held.stx_uid &&
+           status.stx_gid == held.stx_gid;
 }
 
 // A descriptor opened again: the held regular file, as its records are read now.
@@ -253,6 +246,11 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b)
         return false;
     return !a.hasBirth || !b.hasBirth ||
            (a.birthSeconds == b.birthSeconds && a.birthNanoseconds == b.birthNanoseconds);
+}
+
+bool sameTime(const statx_timestamp& a, const statx_timestamp& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 void forgetReadableFd(const OpenFile& file)

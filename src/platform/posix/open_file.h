@@ -26,6 +26,9 @@ FileIdentity identityOf(const struct statx& status);
 // birth time where both show one.
 bool sameFile(const FileIdentity& a, const FileIdentity& b);
 
+// True when both are the same instant, to the nanosecond.
+bool sameTime(const statx_timestamp& a, const statx_timestamp& b);
+
 // An open file: an O_PATH descriptor of a name, which never reads or writes
 // the contents.
 struct OpenFile {
@@ -34,12 +37,11 @@ struct OpenFile {
     std::uint32_t fsType = 0;   // statfs f_type of its file system, 0 when unknown
     bool regular = false;       // a regular file, which may be opened again for reading
     FileIdentity identity;      // the file it is, as it was opened
-    // The status its records are read for, where known (`readingFor`): a
+    // Its status as the open read it, then as its records are read for: a
     // descriptor opened again through the name counts as the held file only
     // where it shows the same times, size, mode and owner too (a
     // pass-through file system shows two files with one device and inode,
     // and no birth time).
-    mutable bool readingFor = false;
     mutable struct statx status = {};
     // How its records are reached, asked the first time a record needs it:
     // through /proc/self/fd, or through the name.
