@@ -3,24 +3,25 @@
 # Debian's cross compilers, its unit tests and the report table run under
 # qemu-user, and its reports compared byte for byte with this machine's:
 #   scripts/arch-test.sh NATIVE_BUILD [ARCH...]
-# ARCH: i386 armel armhf arm64 s390x ppc64el mipsel mips64el riscv64 (default: all of them).
+# ARCH: an architecture of scripts/architectures.txt but this machine's
+# (default: all of them).
 # NATIVE_BUILD is this machine's test build: its report_test drives the
 # foreign tool, and its quorvane is the reference. The architectures build
 # and run in parallel; each one's output follows when all are done. Builds go
 # to build-arch/ARCH.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
+. scripts/lib/apt.sh
+. scripts/lib/legs.sh
+. scripts/lib/parallel.sh
 native=$(realpath "${1:?usage: arch-test.sh NATIVE_BUILD [ARCH...]}")
 shift
-. scripts/cross.sh
 [ $# -gt 0 ] || set -- "${cross_architectures[@]}"
-compilers=()
 for arch in "$@"; do
-    compilers+=("$(cross_compilers "$arch")") ||
+    [[ " ${cross_architectures[*]} " == *" $arch "* ]] ||
         { echo "arch-test: unknown architecture '$arch' (one of ${cross_architectures[*]})" >&2; exit 2; }
 done
-need_packages qemu-user libgtest-dev strace ntfs-3g bindfs "${compilers[@]}"
+need_leg_packages arch
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
     { echo "arch-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 
@@ -35,11 +36,8 @@ one() {
     file -b "$dir/quorvane"
     (cd "$dir" && ctest --output-on-failure | tail -3)
     local options=()
-    # On these the C library reads a file's status with statx alone (32-bit
-    # targets with 64-bit time; mips64el's loader too).
-    case "$arch" in i386 | armel | armhf | mipsel | mips64el) options+=(--statx-only) ;; esac
-    # s390x is big-endian: ntfs-3g, running on this machine, is not.
-    case "$arch" in s390x) options+=(--other-byte-order) ;; esac
+    ! architecture_has "$arch" statx-only || options+=(--statx-only)
+    ! architecture_has "$arch" other-byte-order || options+=(--other-byte-order)
     "$native/tests/report_test" --tool "$dir/quorvane" --emulator "$qemu -L /usr/$triplet" \
         --failing-query "$dir/tests/quorvane_failing_query" --reference-tool "$native/quorvane" \
         "${options[@]}" --gtest_brief=1

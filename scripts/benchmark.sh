@@ -10,8 +10,9 @@
 # Without them, builds both (build/quorvane, build-static/benchmark/quorvane).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
-need_packages valgrind coreutils
+. scripts/lib/apt.sh
+. scripts/lib/legs.sh
+need_leg_packages benchmark
 dynamic=${1:-}
 static=${2:-}
 if [ -z "$dynamic" ]; then
@@ -22,7 +23,7 @@ if [ -z "$static" ]; then
     cmake -S . -B build-static/benchmark -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
         -DQUORVANE_STATIC=ON >/dev/null
     cmake --build build-static/benchmark -j "$(nproc)" >/dev/null
-    static=build-static/benchmark/quorvane
+    static="build-static/benchmark/quorvane"
 fi
 file=$(mktemp)
 trap 'rm -f "$file"' EXIT

@@ -6,8 +6,9 @@
 #   scripts/check-resources.sh quorvane.exe [x86|amd64]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
-need_packages icoutils binutils
+. scripts/lib/apt.sh
+. scripts/lib/legs.sh
+need_leg_packages windows
 exe=$(realpath "${1:?usage: check-resources.sh quorvane.exe [x86|amd64]}")
 processor=${2:-x86}
 fail() { echo "$exe: $*" >&2; exit 1; }

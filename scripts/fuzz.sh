@@ -4,8 +4,9 @@
 # report or broken invariant; the input that did it is left in build-fuzz/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
-need_packages cmake make clang libclang-rt-dev
+. scripts/lib/apt.sh
+. scripts/lib/legs.sh
+need_leg_packages fuzz
 seconds=${1:-30}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON \
     -DBUILD_TESTING=OFF >/dev/null

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # clang-format and clang-tidy over src/, with the project's .clang-format and
-# .clang-tidy; any finding fails. scripts/lint.sh [build dir with compile_commands.json]
+# .clang-tidy, and shellcheck (warnings and errors) over every shell script;
+# any finding fails. scripts/lint.sh [build dir with compile_commands.json]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
-need_packages clang-format clang-tidy
+. scripts/lib/apt.sh
+. scripts/lib/legs.sh
+need_leg_packages lint
 build=${1:-build-lint}
 if [ ! -f "$build/compile_commands.json" ]; then
     cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF >/dev/null
@@ -15,3 +17,6 @@ clang-format --dry-run --Werror "${sources[@]}"
 mapfile -t units < <(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/')
 clang-tidy -p "$build" --quiet "${units[@]}" 2>/dev/null
 echo "lint: clang-format and clang-tidy clean over ${#sources[@]} files"
+mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
+shellcheck -x -S warning "${scripts[@]}"
+echo "lint: shellcheck clean over ${#scripts[@]} scripts"

@@ -16,9 +16,9 @@
 #   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
 #   scripts/make-packages.sh --fetch [TARGET...]
 #
-# TARGET: native (this machine's architecture), i386, armel, armhf, arm64,
-# s390x, ppc64el, mipsel, mips64el, riscv64, static-ARCH (the tarball of one
-# of these, or of this machine's), win32 or win64; all of them by default.
+# TARGET: native (this machine's architecture), another architecture of
+# scripts/architectures.txt, static-ARCH (the tarball of one of these, or of
+# this machine's), win32 or win64; all of them by default.
 # The packages go to DIR (default: dist), each target's build to its own
 # folder under --builds (default: build-packages). It installs what it needs
 # (the compilers, and dpkg-dev and file, which CPack's .deb generator runs)
@@ -27,12 +27,12 @@
 # 13's for riscv64), so that one .deb installs on every release that has it.
 # Packages made from the same sources are the same bytes, with or without
 # git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). --fetch only
-# fetches those C library packages (into the cache, scripts/packages.sh), so
+# fetches those C library packages (into the cache, scripts/lib/apt.sh), so
 # that later runs need no package manager.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
-. scripts/cross.sh
+. scripts/lib/apt.sh
+. scripts/lib/parallel.sh
 out=dist
 builds=build-packages
 fetch_only=
@@ -70,7 +70,7 @@ builds=$(realpath "$builds")
 # An architecture's libc6 of the oldest release that has it, unpacked into
 # the cache (libc6/RELEASE/ARCH): its symbols file names the package's
 # dependency. Fetched through the cache's own package lists
-# (scripts/packages.sh), not installed: the machine's dpkg gets no
+# (scripts/lib/apt.sh), not installed: the machine's dpkg gets no
 # architecture for it.
 libc6_dir() {
     echo "$quorvane_cache/libc6/$(oldest_release_of "$1")/$1"
@@ -103,8 +103,8 @@ glibc_source() {
             uris=$(private_apt "$release" apt-get source --print-uris -qq glibc 2>/dev/null |
                 grep -F "glibc_${version%-*}.orig.tar") || return 1
         fi
-        local uri name size hash
-        while read -r uri name size hash; do
+        local uri name hash
+        while read -r uri name _ hash; do
             uri=${uri//\'/}
             [ -f "$dir/$name" ] && continue
             /usr/lib/apt/apt-helper -qq download-file "$uri" "$dir/$name.part" "$hash" >/dev/null 2>&1 &&

@@ -15,7 +15,8 @@
 # - each Windows zip (32-bit, 64-bit) holds quorvane.exe for its processor,
 #   README.md and LICENSE, and it runs;
 # - each static tarball holds the executable, with no program interpreter and
-#   no shared library (position-independent on amd64, arm64 and i386), its
+#   no shared library (position-independent where scripts/architectures.txt
+#   says its C library can be), its
 #   manual page, README.md, LICENSE and glibc/ (the C library's version and
 #   terms), the C library's source lies beside it, and this machine's runs;
 # - made again from a git clone and from an export without git, in other
@@ -23,9 +24,9 @@
 #   stamps the last changelog entry's.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
-. scripts/cross.sh
-need_packages groff-base man-db dpkg-dev file lintian devscripts wine wine64 binutils
+. scripts/lib/apt.sh
+. scripts/lib/legs.sh
+need_leg_packages packages
 linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD [TARGET...]}")
 shift
 work=$(mktemp -d)
@@ -85,10 +86,10 @@ for deb in "${debs[@]}"; do
     [[ "$(field Depends)" == "libc6 (>= "* ]] || fail "$arch: Depends: $(field Depends)"
     [ "$(field Description | wc -l)" -gt 2 ] || fail "$arch: no long description"
     [ -n "$(field Maintainer)" ] || fail "$arch: no Maintainer"
-    files=$(dpkg-deb -c "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort | tr '\n' ' ')
+    held=$(dpkg-deb -c "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort | tr '\n' ' ')
     expected="./usr/bin/quorvane ./usr/share/doc/quorvane/changelog.gz ./usr/share/doc/quorvane/copyright"
     expected+=" ./usr/share/lintian/overrides/quorvane ./usr/share/man/man1/quorvane.1.gz "
-    [ "$files" = "$expected" ] || fail "$arch: files: $files"
+    [ "$held" = "$expected" ] || fail "$arch: files: $held"
     rm -rf "$work/deb"
     dpkg-deb -x "$deb" "$work/deb"
     for gz in usr/share/man/man1/quorvane.1.gz usr/share/doc/quorvane/changelog.gz; do
@@ -108,7 +109,8 @@ for deb in "${debs[@]}"; do
     zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
         grep -q "^quorvane ($(field Version)) " || fail "$arch: the changelog's last entry is not $(field Version)"
     options=("${hardening_options[@]}")
-    [ -z "$branch_protection_known" ] || [ "$arch" = arm64 ] || options+=(--nobranchprotection)
+    [ -z "$branch_protection_known" ] || architecture_has "$arch" branch-protection ||
+        options+=(--nobranchprotection)
     hardening-check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
     echo "$(basename "$deb"): Depends: $(field Depends); hardened"

@@ -3,7 +3,7 @@
 # this machine's architecture and every one of the cross table
 # (QUORVANE_STATIC, build-static/ARCH), each checked to have no program
 # interpreter and no shared library (and to be position-independent where
-# its C library can be: amd64, arm64, i386), and each printing, byte for
+# its C library can be: scripts/architectures.txt), and each printing, byte for
 # byte, what this machine's dynamic build prints for the same files, times
 # and zones: this machine's in an empty root (scripts/empty-root.sh: a chroot
 # holding only it, the zone files and the files it reports on), the others
@@ -14,19 +14,18 @@
 # executables, and its quorvane is the reference.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
-. scripts/cross.sh
+. scripts/lib/apt.sh
+. scripts/lib/legs.sh
+. scripts/lib/parallel.sh
 native=$(realpath "${1:?usage: static-test.sh NATIVE_BUILD [ARCH...]}")
 shift
 host=$(dpkg --print-architecture)
 [ $# -gt 0 ] || set -- "$host" "${cross_architectures[@]}"
-compilers=()
 for arch in "$@"; do
-    [ "$arch" = "$host" ] && continue
-    compilers+=("$(cross_compilers "$arch")") ||
-        { echo "static-test: unknown architecture '$arch' ($host ${cross_architectures[*]})" >&2; exit 2; }
+    [[ " ${all_architectures[*]} " == *" $arch "* ]] ||
+        { echo "static-test: unknown architecture '$arch' (one of ${all_architectures[*]})" >&2; exit 2; }
 done
-need_packages qemu-user file binutils tzdata "${compilers[@]}"
+need_leg_packages static
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
     { echo "static-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "static-test: the empty root needs root"; exit 1; }

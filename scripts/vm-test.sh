@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The report on Windows media through Linux's own drivers, in a virtual
-# machine on Debian's 6.12 kernel, which has vfat, exfat with its attribute
+# machine on the release's Debian kernel (its series in scripts/lib/releases.sh),
+# which has vfat, exfat with its attribute
 # ioctl, ntfs3 and cifs (this machine's own kernel may have none of them),
 # and on a ZFS pool with OpenZFS's module built for that kernel:
 #   scripts/vm-test.sh BUILD_DIR [media_test options]
 #   scripts/vm-test.sh --fetch     only fetch the kernel into the cache
 # The kernel is fetched as a package and unpacked into the project's cache
-# ($quorvane_cache, scripts/packages.sh), never installed: /boot and the
+# ($quorvane_cache, scripts/lib/apt.sh), never installed: /boot and the
 # machine's modules stay as they are. It boots in qemu with no network device. The guest sees this
 # machine's files read-only (9p) under a writable overlay, so its packages,
 # modules and the build tree are the same inside; as root it runs
@@ -19,16 +20,18 @@
 # installed or the kernel cannot be fetched.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-. scripts/packages.sh
+. scripts/lib/apt.sh
+. scripts/lib/legs.sh
 usage="usage: vm-test.sh BUILD_DIR [media_test options] | vm-test.sh --fetch"
 skip() { echo "vm-test: skipped: $*"; exit "${QUORVANE_SKIP_STATUS:-0}"; }
 
 # The machine's release: its kernel, its OpenZFS, its compiler for modules
-# (scripts/releases.sh).
+# (scripts/lib/releases.sh).
 release=$(host_release)
+series=$(release_field "$release" kernel_series)
 kernel_suffix=$(release_field "$release" kernel)
 
-# The kernel: the release's newest 6.12 for which the archive serves an image
+# The kernel: the release's newest of its series for which the archive serves an image
 # (signed or unsigned) and the headers of the same version, fetched and
 # unpacked into the cache (kernel/VERSION: boot/, lib/modules/), never
 # installed. The cache keeps each kernel by its version, so machines of
@@ -39,7 +42,7 @@ kernel_packages() {
 pick_kernel() {
     local names version
     names=$(kernel_packages)
-    for version in $(sed -n "s/^linux-headers-\(6\.12\.[0-9]*+$kernel_suffix\)-amd64\$/\1/p" <<<"$names" |
+    for version in $(sed -n "s/^linux-headers-\(${series//./\\.}\.[0-9]*+$kernel_suffix\)-amd64\$/\1/p" <<<"$names" |
         sort -rV); do
         for image in "linux-image-$version-amd64" "linux-image-$version-amd64-unsigned"; do
             grep -qx "$image" <<<"$names" && { echo "$version $image"; return 0; }
@@ -54,7 +57,7 @@ fetch_kernel() {
             "$quorvane_cache/kernel/newest-$release" pick_kernel)
     then
         # No lists to choose from (no network): the newest kernel fetched before.
-        dir=$(ls -d "$quorvane_cache"/kernel/6.12.*+"$kernel_suffix"/ready 2>/dev/null | sort -V | tail -1)
+        dir=$(ls -d "$quorvane_cache"/kernel/"$series".*+"$kernel_suffix"/ready 2>/dev/null | sort -V | tail -1)
         [ -n "$dir" ] || return 1
         basename "$(dirname "$dir")"
         return 0
@@ -134,10 +137,10 @@ build_zfs() {
     echo "vm-test: built $(cd "$dir/modules" && ls)"
 }
 
-[ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's 6.12 kernel is run on amd64 only"
-(need_packages qemu-system-x86 busybox-static kmod cpio xz-utils) ||
-    skip "qemu cannot be installed here"
-version=$(fetch_kernel) || skip "Debian's 6.12 kernel cannot be fetched here"
+[ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's kernel is run on amd64 only"
+mapfile -t vm_packages < <(leg_list media optional_packages)
+(need_packages "${vm_packages[@]}") || skip "qemu cannot be installed here"
+version=$(fetch_kernel) || skip "Debian's $series kernel cannot be fetched here"
 zfs_missing=
 zfs_dir=$(fetch_zfs "$version") || zfs_missing="OpenZFS or the kernel's headers cannot be fetched here"
 if [ "${1:-}" = --fetch ]; then
@@ -147,9 +150,7 @@ fi
 build=$(realpath "${1:?$usage}")
 shift
 # What the guest runs, from this machine's packages, and what builds ZFS.
-need_packages dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iproute2 tzdata
-# shellcheck disable=SC2046
-need_packages $(module_build_packages "$release")
+need_leg_packages media
 if [ -z "$zfs_missing" ]; then
     build_zfs "$zfs_dir" "$version" || zfs_missing="the ZFS module does not build (see $zfs_dir/build.log)"
 fi
@@ -234,7 +235,7 @@ if [ -r /dev/kvm ] && [ -w /dev/kvm ] && [ ! -e /sys/module/kvm_pvm ] &&
     grep -qwE 'vmx|svm' /proc/cpuinfo; then
     accel=(-accel kvm -cpu host)
 else
-    accel=(-accel tcg,thread=multi -cpu max)
+    accel=(-accel "tcg,thread=multi" -cpu max)
 fi
 echo "vm-test: Linux $version under qemu (${accel[1]%%,*})"
 start=$SECONDS

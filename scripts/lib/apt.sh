@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Debian packages: the ones the scripts need installed, and the ones they
 # only fetch and unpack into the project's cache (another architecture's C
 # library, the virtual machine's kernel), which changes nothing the machine
@@ -53,7 +54,7 @@ install_commands() {
 # apt-get, waiting while another apt (unattended-upgrades, say) holds the
 # package manager's lock, and saying so. Its errors are shown when it fails.
 apt_get() {
-    local errors said= deadline=$((SECONDS + 1800))
+    local errors said='' deadline=$((SECONDS + 1800))
     errors=$(mktemp)
     while ! apt-get "$@" 2>"$errors"; do
         if grep -qE 'Could not get lock|Unable to (lock|acquire)' "$errors" &&
@@ -106,7 +107,10 @@ need_packages() {
 # sources name: a machine that reaches Debian through a mirror or proxy of
 # its own fetches through it.
 
+# shellcheck source=scripts/lib/releases.sh
 . "$(dirname "${BASH_SOURCE[0]}")/releases.sh"
+# shellcheck source=scripts/lib/architectures.sh
+. "$(dirname "${BASH_SOURCE[0]}")/architectures.sh"
 
 # The machine's binary package sources: URI, suite, signed-by, tab-separated.
 machine_sources() {
@@ -153,7 +157,7 @@ machine_mirror() {
 # machine's release (its kernel and OpenZFS).
 state_architectures() {
     local arch architectures=()
-    for arch in $(release_field "$1" architectures); do
+    for arch in "${all_architectures[@]}"; do
         [ "$(oldest_release_of "$arch")" = "$1" ] && architectures+=("$arch")
     done
     local native
@@ -222,8 +226,6 @@ private_apt() {
 # they are. --sources: the lists of source packages too, from then on.
 private_apt_update() {
     local release=$1 state=$quorvane_cache/apt/$1
-    # An earlier layout's one state, of Debian 12 alone, is of no more use.
-    rm -rf "$quorvane_cache/apt/lists" "$quorvane_cache/apt/cache"
     mkdir -p "$state/lists/partial" "$state/cache/archives/partial" "$state/parts"
     touch "$state/status" "$state/preferences" "$state/sources.list"
     [ "${2:-}" != --sources ] || touch "$state/source-packages"

@@ -1,30 +1,31 @@
+# shellcheck shell=bash
 # Debian's releases that the project builds and tests on, and what differs
-# between them, in one table, as scripts/cross.sh keeps the architectures.
-# Sourced by scripts/packages.sh.
+# between them, in one table (the architectures are in
+# scripts/architectures.txt, each with the oldest release that has it).
+# Sourced by scripts/lib/apt.sh. A new release is a line here.
 
 # Oldest first.
 debian_releases=(bookworm trixie)
 
 # One field of a release's line:
 #   number         Debian's number for it
-#   architectures  its release architectures (i386 stays in 13 for multiarch
-#                  only, as Wine's 32-bit side needs it)
-#   kernel         what ends its 6.12 kernel's version (6.12.N+THIS-amd64)
+#   kernel_series  the series of its kernel that the virtual machine boots
+#   kernel         what ends that kernel's version (SERIES.N+THIS-amd64)
 #   kernel_gcc     the compiler its kernel was built with, which builds its modules
 #   kbuild_libs    the libraries the kernel's build tools (objtool, sign-file) run on
 #   zfs_suites     the suites whose contrib holds its OpenZFS
 release_field() {
     local line
     case "$1" in
-    bookworm) line="12|amd64 arm64 armel armhf i386 mips64el mipsel ppc64el s390x|deb12|gcc-12|libelf1 libssl3|bookworm-backports" ;;
-    trixie) line="13|amd64 arm64 armel armhf ppc64el riscv64 s390x|deb13|gcc-14|libelf1t64 libssl3t64|trixie trixie-updates trixie-security" ;;
+    bookworm) line="12|6.12|deb12|gcc-12|libelf1 libssl3|bookworm-backports" ;;
+    trixie) line="13|6.12|deb13|gcc-14|libelf1t64 libssl3t64|trixie trixie-updates trixie-security" ;;
     *) return 1 ;;
     esac
-    local number architectures kernel kernel_gcc kbuild_libs zfs_suites
-    IFS='|' read -r number architectures kernel kernel_gcc kbuild_libs zfs_suites <<<"$line"
+    local number kernel_series kernel kernel_gcc kbuild_libs zfs_suites
+    IFS='|' read -r number kernel_series kernel kernel_gcc kbuild_libs zfs_suites <<<"$line"
     case "$2" in
     number) echo "$number" ;;
-    architectures) echo "$architectures" ;;
+    kernel_series) echo "$kernel_series" ;;
     kernel) echo "$kernel" ;;
     kernel_gcc) echo "$kernel_gcc" ;;
     kbuild_libs) echo "$kbuild_libs" ;;
@@ -57,15 +58,4 @@ host_release() {
 module_build_packages() {
     # shellcheck disable=SC2046
     echo "$(release_field "$1" kernel_gcc)" make pahole zlib1g $(release_field "$1" kbuild_libs)
-}
-
-# The oldest release that has the architecture: the C library whose symbols
-# name a package's dependency, so that one package installs on every release
-# that has its architecture.
-oldest_release_of() {
-    local release
-    for release in "${debian_releases[@]}"; do
-        [[ " $(release_field "$release" architectures) " == *" $1 "* ]] && { echo "$release"; return 0; }
-    done
-    return 1
 }

@@ -1,0 +1,8 @@
+# shellcheck shell=bash disable=SC2034 # its lists are read by scripts/test.sh
+# lint: clang-format and clang-tidy over src/, shellcheck over every script
+# (scripts/lint.sh).
+needs=(build)
+packages=(clang-format clang-tidy shellcheck)
+run() {
+    scripts/lint.sh build-test
+}

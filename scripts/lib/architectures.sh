@@ -1,0 +1,67 @@
+# shellcheck shell=bash
+# The architectures of scripts/architectures.txt, and what a static
+# executable for one must be. Sourced by the scripts that build for them.
+
+architectures_table=$(dirname "${BASH_SOURCE[0]}")/../architectures.txt
+
+# Every architecture of the table, in its order.
+# shellcheck disable=SC2034 # for the scripts that source this
+mapfile -t all_architectures < <(awk '!/^#/ && NF {print $1}' "$architectures_table")
+# Those but this machine's: the cross builds.
+# shellcheck disable=SC2034 # for the scripts that source this
+mapfile -t cross_architectures < <(grep -vx "$(dpkg --print-architecture)" \
+    <(printf '%s\n' "${all_architectures[@]}"))
+
+# One field of an architecture's row (triplet, processor, qemu, static-pie,
+# oldest, quirks); fails for an architecture that is not in the table.
+architecture_field() {
+    awk -v arch="$1" -v field="$2" '
+        BEGIN { n = split("arch triplet processor qemu static-pie oldest quirks", names, " ")
+                for (i = 1; i <= n; i++) if (names[i] == field) column = i
+                if (!column) exit 1 }
+        !/^#/ && $1 == arch { found = 1; print $column }
+        END { exit !found }' "$architectures_table"
+}
+
+# Whether the architecture has the quirk named (the table's last column).
+architecture_has() {
+    [[ ",$(architecture_field "$1" quirks)," == *",$2,"* ]]
+}
+
+# The GNU triplet and the qemu-user program of an architecture, on one line.
+cross_target() {
+    local triplet qemu
+    triplet=$(architecture_field "$1" triplet) && qemu=$(architecture_field "$1" qemu) || return 1
+    echo "$triplet $qemu"
+}
+
+# Debian's cross compiler package for each architecture named.
+cross_compilers() {
+    local arch triplet
+    for arch in "$@"; do
+        triplet=$(architecture_field "$arch" triplet) || return 1
+        echo "g++-$triplet"
+    done
+}
+
+# The oldest release that has the architecture: the C library whose symbols
+# name a package's dependency, so that one package installs on every release
+# that has its architecture.
+oldest_release_of() {
+    architecture_field "$1" oldest
+}
+
+# What is wrong with PROGRAM as a static executable for ARCH (a program
+# interpreter, a shared library it needs, no position independence where
+# it can have it), on one line; nothing where it is right.
+static_executable_fault() {
+    local arch=$1 headers
+    headers=$(readelf -lhd "$2")
+    if grep -q INTERP <<<"$headers"; then
+        echo "a program interpreter"
+    elif grep -q '(NEEDED)' <<<"$headers"; then
+        echo "needs a shared library"
+    elif [ "$(architecture_field "$arch" static-pie)" = yes ] && ! grep -q 'Type:.*DYN' <<<"$headers"; then
+        echo "not position-independent"
+    fi
+}
