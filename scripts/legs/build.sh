@@ -11,7 +11,7 @@ run() {
         windows=(-DQUORVANE_WINDOWS_EXE="$PWD/build-windows/quorvane.exe"
             -DQUORVANE_WINDOWS64_EXE="$PWD/build-windows64/quorvane.exe")
     fi
-    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
+    cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON -DCMAKE_EXPORT_COMPILE_COMMANDS=ON \
         "${windows[@]}" >/dev/null
     cmake --build build-test -j "$(nproc)" >/dev/null
     echo "built build-test"

@@ -1,7 +1,7 @@
 # The machine's binary package sources, one line each: the URI, the suite and
 # the signed-by value (a deb822 value's lines joined by \037), tab-separated.
 # Reads one-line .list files and deb822 .sources files:
-#   awk -f scripts/apt-sources.awk /etc/apt/sources.list /etc/apt/sources.list.d/*
+#   awk -f scripts/lib/apt-sources.awk /etc/apt/sources.list /etc/apt/sources.list.d/*
 function flush(   n, u, s, i, j, t, deb) {
     if (enabled != "no" && types != "") {
         n = split(types, t, /[ \t]+/)

@@ -20,8 +20,8 @@ public:
     std::uint16_t u16() { return static_cast<std::uint16_t>(little(take(2), 2)); }
     std::uint32_t u32() { return static_cast<std::uint32_t>(little(take(4), 4)); }
     std::uint64_t u64() { return little(take(8), 8); }
-    // A NUL-terminated string; false when it has no NUL.
-    void string()
+    // Skips a NUL-terminated string; the reading fails (ok()) where it has no NUL.
+    void skipString()
     {
         const unsigned char* const end = data_ + size_;
         const unsigned char* nul = offset_ < size_ ? std::find(data_ + offset_, end, 0) : end;
@@ -96,7 +96,7 @@ bool parseHexText(const unsigned char* text, std::size_t length, DWORD* word)
 
 StoredDosInfo parseBinary(Reader& in)
 {
-    in.string(); // the hex text ahead of the binary form: the body's word wins
+    in.skipString(); // the hex text ahead of the binary form: the body's word wins
     in.alignTo(2);
     const std::uint16_t version = in.u16();
     const std::uint16_t tag = in.u16();
@@ -118,7 +118,7 @@ StoredDosInfo parseBinary(Reader& in)
         in.skip(4);
         attributes = in.u32();
         in.skip(4 + 8 + 8 + 8 + 8 + 8);
-        in.string();
+        in.skipString();
         validFlags = 0; // its create_time is never used
         break;
     case 3: // valid_flags, attrib, ea_size, size, alloc_size, create_time, change_time

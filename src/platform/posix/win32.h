@@ -40,8 +40,6 @@ struct TIME_ZONE_INFORMATION;
 
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1)))
 
-constexpr DWORD MAX_PATH = 260;
-
 constexpr DWORD FILE_READ_ATTRIBUTES = 0x80;
 constexpr DWORD FILE_SHARE_READ = 0x1;
 constexpr DWORD OPEN_EXISTING = 3;
@@ -52,7 +50,6 @@ constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x4;
 constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
 constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
 constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
-constexpr DWORD FILE_ATTRIBUTE_TEMPORARY = 0x100;
 constexpr DWORD FILE_ATTRIBUTE_SPARSE_FILE = 0x200;
 constexpr DWORD FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 constexpr DWORD FILE_ATTRIBUTE_OFFLINE = 0x1000;
@@ -74,7 +71,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD share, SECURITY_ATTRIBUTES* 
 // The attribute word of the named file (links followed): of the file an open
 // handle of that name holds, else of the file the name leads to now. It comes
 // from the first source that has one: the record of the medium the file is on
-// (FAT, exFAT, NTFS, a Windows share, ZFS), what Windows clients of a file server
+// (media/), what Windows clients of a file server
 // stored in user.DOSATTRIB, or type, mode and name (see windows_record.h).
 // INVALID_FILE_ATTRIBUTES when the file's status cannot be read.
 DWORD GetFileAttributesA(LPCSTR name);

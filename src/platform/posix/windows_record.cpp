@@ -7,20 +7,9 @@
 
 namespace {
 
-// The file systems that keep a Windows record, by statfs f_type.
-struct KnownFileSystem {
-    std::uint32_t type;
-    const Medium* medium;
-};
-constexpr KnownFileSystem kKnownFileSystems[] = {
-    {0x4d44, &kFatVolume},        // vfat (MSDOS_SUPER_MAGIC)
-    {0x2011BAB0, &kFatVolume},    // exfat
-    {0x7366746e, &kNtfs3Volume},  // ntfs3 ("ntfs")
-    {0x65735546, &kNtfs3gVolume}, // FUSE: ntfs-3g, fuse or fuseblk
-    {0xFF534D42, &kWindowsShare}, // cifs, SMB1
-    {0xFE534D42, &kWindowsShare}, // cifs, SMB2 and SMB3 (smb3)
-    {0x2fc12fc1, &kZfsPool},      // zfs
-};
+// The media that keep a Windows record (media/).
+constexpr const Medium* kMedia[] = {&kFatVolume,    &kNtfs3Volume, &kNtfs3gVolume,
+                                    &kWindowsShare, &kZfsPool};
 
 // What a file server stored for its Windows clients, where the medium can
 // hold it. Servers read at most kDosAttribMaxSize bytes: a longer value does
@@ -40,9 +29,11 @@ StoredDosInfo readStoredRecord(const Medium* medium, const OpenFile& file, const
 
 const Medium* mediumOf(std::uint32_t fsType)
 {
-    for (const KnownFileSystem& known : kKnownFileSystems) {
-        if (known.type == fsType)
-            return known.medium;
+    for (const Medium* medium : kMedia) {
+        for (const std::uint32_t type : medium->fsTypes) {
+            if (type != 0 && type == fsType)
+                return medium;
+        }
     }
     return nullptr;
 }

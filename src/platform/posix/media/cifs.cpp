@@ -4,6 +4,8 @@
 // client shows, the server's. The server keeps its own stored record out of
 // the client's sight.
 
+#include <linux/magic.h>
+
 #include "media.h"
 
 namespace {
@@ -22,4 +24,5 @@ MediumRecord shareRecord(const OpenFile& file, const struct statx& /*status*/,
 
 } // namespace
 
-const Medium kWindowsShare = {shareRecord, false};
+// SMB1, and SMB2 and SMB3.
+const Medium kWindowsShare = {{CIFS_SUPER_MAGIC, SMB2_SUPER_MAGIC}, shareRecord, false};

@@ -2,6 +2,7 @@
 // driver hands out through FAT_IOCTL_GET_ATTRIBUTES (exfat from Linux 6.8).
 // The creation time is the birth time the driver shows.
 
+#include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 
@@ -32,4 +33,4 @@ MediumRecord fatRecord(const OpenFile& file, const struct statx& status, const R
 
 } // namespace
 
-const Medium kFatVolume = {fatRecord, false};
+const Medium kFatVolume = {{MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC}, fatRecord, false};

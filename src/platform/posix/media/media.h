@@ -1,7 +1,7 @@
 // The file systems whose Linux drivers hand out what Windows records for a
-// file: each medium's reading is in the file named for it. Which medium a
-// file is on, and in what order the records count, is decided in
-// windows_record.cpp.
+// file: each medium, its file systems and its reading are in the file named
+// for it. Which media are known, and in what order the records count, is
+// decided in windows_record.cpp.
 #pragma once
 
 #include <sys/stat.h>
@@ -30,6 +30,8 @@ struct MediumRecord {
 };
 
 struct Medium {
+    // The statfs f_type numbers of its file systems (0 for none).
+    std::uint32_t fsTypes[2];
     // What the medium records for the file whose status is `status`, as
     // Windows shows it, read once.
     MediumRecord (*record)(const OpenFile& file, const struct statx& status,

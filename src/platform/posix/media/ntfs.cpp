@@ -5,11 +5,15 @@
 // CPU's byte order: the drivers copy their integers.
 
 #include <cstdint>
+#include <linux/magic.h>
 
 #include "../file_time.h"
 #include "media.h"
 
 namespace {
+
+// ntfs3's f_type ("ntfs"), which <linux/magic.h> does not name.
+constexpr std::uint32_t kNtfs3Magic = 0x7366746e;
 
 constexpr char kNtfsAttributes[] = "system.ntfs_attrib";
 constexpr char kNtfsCreationTime[] = "system.ntfs_crtime";
@@ -41,7 +45,7 @@ MediumRecord ntfs3gRecord(const OpenFile& file, const struct statx& /*status*/,
 
 } // namespace
 
-const Medium kNtfs3Volume = {ntfs3Record, true};
+const Medium kNtfs3Volume = {{kNtfs3Magic, 0}, ntfs3Record, true};
 // Any FUSE file system may answer these names for its files, as it answers
 // stat: the file's own file system speaks.
-const Medium kNtfs3gVolume = {ntfs3gRecord, true};
+const Medium kNtfs3gVolume = {{FUSE_SUPER_MAGIC, 0}, ntfs3gRecord, true};

@@ -14,7 +14,8 @@
 
 namespace {
 
-// Not in any header for user space.
+// Not in any header for user space: ZFS's f_type, and its request.
+constexpr std::uint32_t kZfsMagic = 0x2fc12fc1;
 constexpr unsigned long kGetDosFlags = _IOR(0x83, 1, std::uint64_t); // ZFS_IOC_GETDOSFLAGS
 
 // ZFS's flags for the Windows attributes, and the attributes they are. Its
@@ -78,4 +79,4 @@ MediumRecord zfsRecord(const OpenFile& file, const struct statx& status, const R
 
 } // namespace
 
-const Medium kZfsPool = {zfsRecord, true};
+const Medium kZfsPool = {{kZfsMagic, 0}, zfsRecord, true};
