@@ -551,6 +551,149 @@ TEST(Open, RecordsInAnotherPidNamespaceAndWithFewDescriptors)
     }
 }
 
+// A fresh ext4 file system in an image file with 128-byte inodes, as old and
+// small ones are made: no birth time, and time stamps in whole seconds, so
+// that the change time stays the same across changes within a second.
+// Mounted through a loop device for the lifetime of the object; `skipReason`
+// is set where this machine cannot.
+class WholeSecondVolume {
+public:
+    WholeSecondVolume()
+    {
+        if (geteuid() != 0) {
+            skipReason_ = "mounting needs root";
+            return;
+        }
+        const std::string image = folder_ / "volume.img";
+        mountPoint_ = folder_ / "mnt";
+        if (mkdir(mountPoint_.c_str(), 0755) != 0 ||
+            shell("truncate -s 8M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image + "'") !=
+                0) {
+            skipReason_ = "mkfs.ext4 (Debian package e2fsprogs) cannot make a file system";
+            return;
+        }
+        if (shell("mount -o loop '" + image + "' '" + mountPoint_ + "'") != 0) {
+            skipReason_ = "no loop device can be had here";
+            return;
+        }
+        mounted_ = true;
+    }
+    ~WholeSecondVolume()
+    {
+        if (mounted_ && shell("umount '" + mountPoint_ + "'") != 0)
+            shell("umount -l '" + mountPoint_ + "'");
+    }
+    WholeSecondVolume(const WholeSecondVolume&) = delete;
+    WholeSecondVolume& operator=(const WholeSecondVolume&) = delete;
+
+    const char* skipReason() const { return skipReason_; }
+    std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
+
+private:
+    Folder folder_;
+    std::string mountPoint_;
+    const char* skipReason_ = nullptr;
+    bool mounted_ = false;
+};
+
+// Where the change time does not move (whole seconds), another program keeps
+// setting the modification time alone, a second later each time, on a file
+// whose access time lies in 2030: with no birth time, the creation time is
+// the earliest of the three, always the modification time, so every report
+// shows the same time twice, never the times of two moments.
+TEST(Open, OneMomentWhereTheChangeTimeStandsStill)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of the status";
+    const WholeSecondVolume volume;
+    if (const char* why = volume.skipReason())
+        GTEST_SKIP() << why;
+    const std::string file = volume / "moving";
+    ASSERT_EQ(shell("echo sample >'" + file + "'"), 0);
+    setTimes(file, utc(2001, 9, 9, 0, 0, 0), utc(2030, 1, 1, 0, 0, 0));
+    ASSERT_EQ(statOf(file).stx_mask & STATX_BTIME, 0u) << "the volume shows birth times";
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const std::int64_t start = utc(2001, 9, 9, 0, 0, 0).seconds;
+        for (std::int64_t n = 0;; ++n) {
+            const timespec times[2] = {{0, UTIME_OMIT}, {start + n % 100000, 0}};
+            utimensat(AT_FDCWD, file.c_str(), times, 0);
+        }
+    }
+    ASSERT_GT(writer, 0);
+    std::vector<std::vector<std::string>> wrappers = {{}};
+    if (whyNotWithoutProc() == nullptr)
+        wrappers.push_back(withoutProc());
+    for (const std::vector<std::string>& wrapper : wrappers) {
+        int unsound = 0;
+        const int runs = racingRuns(200);
+        for (int i = 0; i < runs; ++i) {
+            Invocation run;
+            run.args = {file};
+            run.wrapper = wrapper;
+            const Lines lines = reportOf(run);
+            if (lines.size() != 9u || lines[6].substr(9) != lines[7].substr(10)) {
+                if (++unsound <= 3)
+                    ADD_FAILURE() << "two moments: " << ::testing::PrintToString(lines);
+            }
+        }
+        std::printf("of %d reports of %s%s: %d of two moments\n", runs, file.c_str(),
+                    wrapper.empty() ? "" : " without /proc", unsound);
+        EXPECT_EQ(unsound, 0) << (wrapper.empty() ? "with /proc" : "without /proc");
+    }
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
+}
+
+// Another process keeps its descriptor 3 swapping between two files, each
+// with a record of its own, and its folder of descriptors (or its whole
+// /proc folder) is mounted over the tool's, as whoever prepares a
+// container's mounts can: the tool's descriptor 3 is the first file's, and
+// its report is of that file alone, never with the other's word.
+TEST(Open, AnotherProcessesDescriptorsMountedOverTheToolsAreNotTrusted)
+{
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
+    Folder folder;
+    const std::string file = folder.file("mine");
+    const std::string other = folder.file("other");
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(file, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(other, version5Value(0x11, 0x26, fileTimeTicks(utc(2002, 2, 3, 4, 5, 6)))));
+    setTimes(file, kWinterWrite, kSummerAccess);
+    setTimes(other, utc(2002, 1, 1, 0, 0, 0), utc(2002, 1, 1, 0, 0, 0));
+    const std::vector<Lines> reports = {
+        fullReport(file, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
+        fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                   kWinterWriteText, kSummerAccessText),
+    };
+    const pid_t swapper = fork();
+    if (swapper == 0) {
+        // Above 3, which both take in turn.
+        const int mine = fcntl(open(file.c_str(), O_RDONLY), F_DUPFD, 10);
+        const int others = fcntl(open(other.c_str(), O_RDONLY), F_DUPFD, 10);
+        for (;;) {
+            dup2(mine, 3);
+            dup2(others, 3);
+        }
+    }
+    ASSERT_GT(swapper, 0);
+    const std::string theirs = "/proc/" + std::to_string(swapper);
+    const std::pair<const char*, std::string> cases[] = {
+        {"its folder of descriptors over the tool's", "mount --bind " + theirs + "/fd /proc/$$/fd"},
+        {"its /proc folder over the tool's", "mount --bind " + theirs + " /proc/$$"},
+    };
+    for (const auto& [what, mount] : cases) {
+        const std::vector<std::string> wrapper = {
+            "unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
+            "mount --make-private /proc && " + mount + " && exec \"$0\" \"$@\""};
+        EXPECT_EQ(mixedReports(file, reports, wrapper, 200), 0) << what;
+    }
+    kill(swapper, SIGKILL);
+    waitpid(swapper, nullptr, 0);
+}
+
 // Another program keeps rewriting the file's stored record, between two
 // records with words and creation times of their own: a report shows one
 // record's word with its own creation time, or the derived word with the

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -118,14 +119,17 @@ bool openName(const char* name, bool directories, OpenFile* file)
     return true;
 }
 
-// Whether two statuses are of one file, unchanged: its device, inode, birth
-// time and change time (which every change of its mode, owner, contents,
-// links or extended attributes moves on).
+// Whether two statuses are of one file, unchanged in all that a report
+// shows of it or derives its word and creation time from: its device, inode
+// and birth time, its three other times and its mode. The change time alone
+// does not tell: where time stamps are whole seconds or move once per clock
+// tick, it stays the same across changes.
 bool unchanged(const struct statx& a, const struct statx& b)
 {
     return sameFile(identityOf(a), identityOf(b)) &&
            (a.stx_mask & STATX_BTIME) == (b.stx_mask & STATX_BTIME) &&
-           sameTime(a.stx_ctime, b.stx_ctime);
+           sameTime(a.stx_ctime, b.stx_ctime) && sameTime(a.stx_mtime, b.stx_mtime) &&
+           sameTime(a.stx_atime, b.stx_atime) && a.stx_mode == b.stx_mode;
 }
 
 // Another program may change the file, or on a file system that finds its
@@ -136,7 +140,6 @@ constexpr int kRecordTries = 3;
 // FUSE file systems (ntfs-3g, bindfs) answer a status from the kernel's copy
 // for a while, their extended attributes never: their status is asked of
 // the file system itself, so that both are of the same moment.
-constexpr std::uint32_t kFuse = 0x65735546;
 
 // The file's status and records at one moment: the status (the open's, or on
 // FUSE the file system's own now), the records, and the status again, which
@@ -145,7 +148,7 @@ constexpr std::uint32_t kFuse = 0x65735546;
 // be read.
 bool takeSnapshot(const OpenFile& file, Snapshot* snapshot)
 {
-    const int sync = file.fsType == kFuse ? AT_STATX_FORCE_SYNC : 0;
+    const int sync = file.fsType == FUSE_SUPER_MAGIC ? AT_STATX_FORCE_SYNC : 0;
     struct statx before = file.status;
     if (sync != 0 && !fileStatus(file.fd, kStatus, &before, sync))
         return false;

@@ -32,27 +32,42 @@ private:
     char path_[sizeof "/proc/self/fd/" + 16]{};
 };
 
-// Whether /proc/self/fd is this process's folder of descriptors on the
-// kernel's proc file system, asked once, without a descriptor: in a chroot
-// /proc may be a plain folder, whose links lead wherever whoever made them
-// chose, and in another PID namespace's /proc this process has no folder.
+// /proc, where it is the kernel's proc file system: its mount, asked once,
+// without a descriptor. In a chroot /proc may be a plain folder, whose links
+// lead wherever whoever made them chose.
 enum class Proc : std::uint8_t { Unknown, Kernel, Other };
 Proc gProc = Proc::Unknown;
+std::uint64_t gProcMount = 0;
 
 bool kernelProc()
 {
     if (gProc == Proc::Unknown) {
         struct statfs fileSystem = {};
-        const bool kernel = statfs("/proc/self/fd", &fileSystem) == 0 &&
-                            static_cast<std::uint32_t>(fileSystem.f_type) == PROC_SUPER_MAGIC;
+        struct statx root = {};
+        const bool kernel = statfs("/proc", &fileSystem) == 0 &&
+                            static_cast<std::uint32_t>(fileSystem.f_type) == PROC_SUPER_MAGIC &&
+                            statx(AT_FDCWD, "/proc", 0, STATX_MNT_ID, &root) == 0 &&
+                            (root.stx_mask & STATX_MNT_ID) != 0;
         gProc = kernel ? Proc::Kernel : Proc::Other;
+        gProcMount = root.stx_mnt_id;
     }
     return gProc == Proc::Kernel;
 }
 
-bool isTheFile(const struct statx& status, const OpenFile& file)
+// Whether /proc/self/fd/N is, now, this process's own link to the held
+// descriptor: the link itself lies in the mount of the kernel's /proc. A
+// folder mounted over /proc/PID or /proc/PID/fd (another process's links,
+// say), or anything mounted over the link, lies in a mount of its own; in
+// another PID namespace's /proc this process has no folder. Asked before
+// every reading through it, with no descriptor.
+bool ownProcLink(const OpenFile& file)
 {
-    return sameFile(identityOf(status), file.identity);
+    struct statx link = {};
+    return kernelProc() &&
+           statx(AT_FDCWD, FdPath(file.fd).c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_MNT_ID,
+                 &link) == 0 &&
+           (link.stx_mask & STATX_MNT_ID) != 0 && link.stx_mnt_id == gProcMount &&
+           S_ISLNK(link.stx_mode);
 }
 
 constexpr unsigned kWhichFile = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
@@ -63,7 +78,8 @@ constexpr unsigned kWhichFile = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID 
 bool isTheFileNow(const struct statx& status, const OpenFile& file)
 {
     const struct statx& held = file.status;
-    return isTheFile(status, file) && sameTime(status.stx_ctime, held.stx_ctime) &&
+    return sameFile(identityOf(status), file.identity) &&
+           sameTime(status.stx_ctime, held.stx_ctime) &&
            sameTime(status.stx_mtime, held.stx_mtime) && status.stx_size == held.stx_size &&
            status.stx_mode == held.stx_mode && status.stx_uid == held.stx_uid &&
            status.stx_gid == held.stx_gid;
@@ -77,20 +93,6 @@ bool isTheFileNow(int fd, const OpenFile& file)
            isTheFileNow(status, file);
 }
 
-// Whether /proc/self/fd/N leads to the held file, asked once per file, with
-// no descriptor: its status is the held file's.
-bool viaProc(const OpenFile& file)
-{
-    if (file.viaProc < 0) {
-        struct statx status = {};
-        const bool reaches = kernelProc() &&
-                             statusAt(AT_FDCWD, FdPath(file.fd).c_str(), 0,
-                                      STATX_TYPE | STATX_INO | STATX_BTIME, &status) &&
-                             isTheFile(status, file);
-        file.viaProc = reaches ? 1 : 0;
-    }
-    return file.viaProc > 0;
-}
 
 // A name that another program keeps moving may lead to another file, or to
 // none, for a moment: so many opens by name are tried.
@@ -176,7 +178,7 @@ int openForReading(const OpenFile& file)
 {
     if (!file.regular)
         return kNotReadable;
-    if (viaProc(file)) {
+    if (ownProcLink(file)) {
         const int fd = openat(AT_FDCWD, FdPath(file.fd).c_str(), kReadFlags);
         if (fd >= 0 && isTheFileNow(fd, file))
             return fd;
@@ -201,7 +203,7 @@ int readableFd(const OpenFile& file)
 
 ssize_t readAttribute(const OpenFile& file, const char* name, void* value, std::size_t size)
 {
-    if (viaProc(file))
+    if (ownProcLink(file))
         return getxattr(FdPath(file.fd).c_str(), name, value, size);
     const int fd = readableFd(file);
     if (fd < 0) {

@@ -43,9 +43,6 @@ struct OpenFile {
     // pass-through file system shows two files with one device and inode,
     // and no birth time).
     mutable struct statx status = {};
-    // How its records are reached, asked the first time a record needs it:
-    // through /proc/self/fd, or through the name.
-    mutable std::int8_t viaProc = -1; // -1: not asked yet; 0: through the name; 1: /proc
     // The same file opened again for reading, the first time a record needs
     // it (-1 before, kNotReadable where it cannot be had); closed with the
     // file (closeOpenFile).
@@ -75,12 +72,16 @@ struct RecordReader {
     bool (*driverRequest)(const OpenFile& file, unsigned long request, void* value);
 };
 
-// The system's reader. Where /proc/self/fd/N is the held descriptor (/proc
-// is the kernel's and this process's, and the link leads to the held file),
-// an extended attribute is read through it, which needs no read permission
-// and no descriptor, and the file is opened again for reading through it.
-// Elsewhere (a chroot, a minimal container, the /proc of another PID
-// namespace, a /proc that is a plain folder) records are read through the
+// The system's reader. Where /proc/self/fd/N is, at each reading, this
+// process's own link to the held descriptor (the link lies in the mount of
+// /proc, the kernel's proc file system: nothing is mounted over /proc/PID,
+// its fd folder or the link), an extended attribute is read through it,
+// which needs no descriptor (reading a user.* name needs read permission,
+// as it does everywhere), and the file is opened again for reading through
+// it and counts only where it is the held file. Elsewhere (a chroot, a
+// minimal container, the /proc of another PID namespace, a /proc that is a
+// plain folder or has another's folder mounted over this process's) records
+// are read through the
 // file opened again by name, step by step: its folder held, the last
 // component checked without following it to be the held file, then opened
 // from that folder without following a link, so that nothing but that
