@@ -492,7 +492,9 @@ TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
         fullReport(name, "33", creationText(other, "", "Europe/Berlin"), otherTimes[0],
                    otherTimes[1]),
     };
-    for (const int pauseUs : {0, 2000}) {
+    // Under qemu-user a report takes thirty times as long, and so do the pauses.
+    const int pause = gOptions.emulator.empty() ? 2000 : 60000;
+    for (const int pauseUs : {0, pause}) {
         const pid_t exchanger = fork();
         if (exchanger == 0) {
             for (;;) {

@@ -34,7 +34,8 @@ private:
 
 // /proc, where it is the kernel's proc file system: its mount, asked once,
 // without a descriptor. In a chroot /proc may be a plain folder, whose links
-// lead wherever whoever made them chose.
+// lead wherever whoever made them chose. A mount's number is never 0: where
+// it shows as 0, it was not handed on (qemu-user), and /proc is not used.
 enum class Proc : std::uint8_t { Unknown, Kernel, Other };
 Proc gProc = Proc::Unknown;
 std::uint64_t gProcMount = 0;
@@ -47,7 +48,7 @@ bool kernelProc()
         const bool kernel = statfs("/proc", &fileSystem) == 0 &&
                             static_cast<std::uint32_t>(fileSystem.f_type) == PROC_SUPER_MAGIC &&
                             statx(AT_FDCWD, "/proc", 0, STATX_MNT_ID, &root) == 0 &&
-                            (root.stx_mask & STATX_MNT_ID) != 0;
+                            (root.stx_mask & STATX_MNT_ID) != 0 && root.stx_mnt_id != 0;
         gProc = kernel ? Proc::Kernel : Proc::Other;
         gProcMount = root.stx_mnt_id;
     }
@@ -92,7 +93,6 @@ bool isTheFileNow(int fd, const OpenFile& file)
     return fileStatus(fd, kWhichFile, &status) && S_ISREG(status.stx_mode) &&
            isTheFileNow(status, file);
 }
-
 
 // A name that another program keeps moving may lead to another file, or to
 // none, for a moment: so many opens by name are tried.

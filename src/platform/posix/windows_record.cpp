@@ -8,8 +8,8 @@
 namespace {
 
 // The media that keep a Windows record (media/).
-constexpr const Medium* kMedia[] = {&kFatVolume,    &kNtfs3Volume, &kNtfs3gVolume,
-                                    &kWindowsShare, &kZfsPool};
+constexpr const Medium* kMedia[] = {&kFatVolume, &kNtfs3Volume, &kNtfs3gVolume, &kWindowsShare,
+                                    &kZfsPool};
 
 // What a file server stored for its Windows clients, where the medium can
 // hold it. Servers read at most kDosAttribMaxSize bytes: a longer value does
