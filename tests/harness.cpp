@@ -133,61 +133,70 @@ private:
 
 namespace {
 
-Result runOnce(const Invocation& run)
+// The pipes of one run: the tool's standard output and standard error, and
+// how many filler bytes are in the output pipe ahead of the tool's.
+struct RunPipes {
+    int out[2] = {-1, -1};
+    int err[2] = {-1, -1};
+    std::size_t filler = 0;
+};
+
+RunPipes openPipes(const Invocation& run)
+{
+    RunPipes pipes;
+    if (pipe2(pipes.out, O_CLOEXEC) != 0 || pipe2(pipes.err, O_CLOEXEC) != 0)
+        std::abort();
+    if (run.pipeSize != 0 && fcntl(pipes.out[1], F_SETPIPE_SZ, run.pipeSize) < 0)
+        ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
+    if (run.nonBlocking || run.fullAtStart)
+        fcntl(pipes.out[1], F_SETFL, O_NONBLOCK); // the open file the tool's end shares
+    if (run.fullAtStart)
+        pipes.filler = fill(pipes.out[1]);
+    return pipes;
+}
+
+// In the child: its standard output and error as the run asks, then the tool.
+[[noreturn]] void startTool(const Invocation& run, const RunPipes& pipes, const std::string& tool,
+                            bool emulated)
+{
+    dup2(pipes.err[1], 2);
+    switch (run.output) {
+    case Output::Pipe:
+        dup2(pipes.out[1], 1);
+        break;
+    case Output::Closed:
+        close(1);
+        break;
+    case Output::DevFull:
+        dup2(open("/dev/full", O_WRONLY), 1);
+        break;
+    case Output::BrokenPipe:
+        close(pipes.out[0]); // no reader is left
+        dup2(pipes.out[1], 1);
+        break;
+    }
+    // Standard input, output and error only, as a user's shell leaves
+    // them: not what the test driver's own caller left open.
+    close_range(3, ~0U, 0);
+    execTool(run, tool, emulated);
+}
+
+// Reads the tool's output and errors as the run asks, until the tool has
+// exited; a helper it leaves behind (wineserver) may hold the pipes open
+// longer, so exit, not end of file, ends the run. Closes the parent's ends.
+Result collect(const Invocation& run, pid_t child, const RunPipes& pipes)
 {
     using Clock = std::chrono::steady_clock;
-    const std::string& program = run.tool.empty() ? gOptions.tool : run.tool;
-    // The emulator runs this machine's builds for another architecture only.
-    const bool emulated = run.tool.empty() || run.tool == gOptions.failingQuery;
-    std::optional<ReachableCopy> copy;
-    if (run.unprivileged)
-        copy.emplace(program);
-    const std::string tool = copy ? copy->path() : program;
-    int out[2];
-    int err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
-        std::abort();
-    if (run.pipeSize != 0 && fcntl(out[1], F_SETPIPE_SZ, run.pipeSize) < 0)
-        ADD_FAILURE() << "F_SETPIPE_SZ: " << std::strerror(errno);
-    std::size_t filler = 0;
-    if (run.nonBlocking || run.fullAtStart)
-        fcntl(out[1], F_SETFL, O_NONBLOCK); // the open file the tool's end shares
-    if (run.fullAtStart)
-        filler = fill(out[1]);
-
-    const pid_t child = fork();
-    if (child == 0) {
-        dup2(err[1], 2);
-        switch (run.output) {
-        case Output::Pipe:
-            dup2(out[1], 1);
-            break;
-        case Output::Closed:
-            close(1);
-            break;
-        case Output::DevFull:
-            dup2(open("/dev/full", O_WRONLY), 1);
-            break;
-        case Output::BrokenPipe:
-            close(out[0]); // no reader is left
-            dup2(out[1], 1);
-            break;
-        }
-        // Standard input, output and error only, as a user's shell leaves
-        // them: not what the test driver's own caller left open.
-        close_range(3, ~0U, 0);
-        execTool(run, tool, emulated);
-    }
-    close(out[1]);
-    close(err[1]);
+    const int out = pipes.out[0];
+    const int err = pipes.err[0];
+    close(pipes.out[1]);
+    close(pipes.err[1]);
     if (run.output == Output::BrokenPipe)
-        close(out[0]);
-    fcntl(err[0], F_SETFL, O_NONBLOCK);
+        close(out);
+    fcntl(err, F_SETFL, O_NONBLOCK);
     if (run.output != Output::BrokenPipe)
-        fcntl(out[0], F_SETFL, O_NONBLOCK);
+        fcntl(out, F_SETFL, O_NONBLOCK);
 
-    // Read until the tool has exited; a helper it leaves behind (wineserver)
-    // may hold the pipes open longer, so exit, not end of file, ends the run.
     Result result;
     bool outOpen = run.output != Output::BrokenPipe;
     bool errOpen = true;
@@ -198,14 +207,14 @@ Result runOnce(const Invocation& run)
     bool exited = false;
     while (!exited) {
         const bool readNow = outOpen && Clock::now() >= nextRead;
-        pollfd fds[2] = {{readNow ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+        pollfd fds[2] = {{readNow ? out : -1, POLLIN, 0}, {errOpen ? err : -1, POLLIN, 0}};
         poll(fds, 2, 10);
         if (readNow && fds[0].revents != 0) {
-            drain(out[0], result.out, outOpen, run.readSize);
+            drain(out, result.out, outOpen, run.readSize);
             nextRead = Clock::now() + std::chrono::milliseconds(run.readPauseMs);
         }
         if (errOpen && fds[1].revents != 0)
-            drain(err[0], result.err, errOpen);
+            drain(err, result.err, errOpen);
         exited = waitpid(child, &status, WNOHANG) == child;
         if (!exited && Clock::now() - start > limit) {
             kill(child, SIGKILL);
@@ -215,20 +224,38 @@ Result runOnce(const Invocation& run)
         }
     }
     if (outOpen)
-        drainRest(out[0], result.out);
+        drainRest(out, result.out);
     if (errOpen)
-        drainRest(err[0], result.err);
+        drainRest(err, result.err);
     if (run.output != Output::BrokenPipe)
-        close(out[0]);
-    close(err[0]);
-    if (filler > 0) {
-        EXPECT_EQ(result.out.substr(0, filler), std::string(filler, 'x')) << "the filler";
-        result.out.erase(0, std::min(filler, result.out.size()));
-    }
+        close(out);
+    close(err);
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    return result;
+}
+
+Result runOnce(const Invocation& run)
+{
+    const std::string& program = run.tool.empty() ? gOptions.tool : run.tool;
+    // The emulator runs this machine's builds for another architecture only.
+    const bool emulated = run.tool.empty() || run.tool == gOptions.failingQuery;
+    std::optional<ReachableCopy> copy;
+    if (run.unprivileged)
+        copy.emplace(program);
+    const std::string tool = copy ? copy->path() : program;
+    const RunPipes pipes = openPipes(run);
+    const pid_t child = fork();
+    if (child == 0)
+        startTool(run, pipes, tool, emulated);
+    Result result = collect(run, child, pipes);
+    if (pipes.filler > 0) {
+        EXPECT_EQ(result.out.substr(0, pipes.filler), std::string(pipes.filler, 'x'))
+            << "the filler";
+        result.out.erase(0, std::min(pipes.filler, result.out.size()));
+    }
     return result;
 }
 
