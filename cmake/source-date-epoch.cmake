@@ -1,6 +1,6 @@
 # The time stamp of a reproducible build, taken as Debian's own tools take it:
 # SOURCE_DATE_EPOCH when it is set, else the date of the last entry of
-# doc/changelog, with or without git, so that the same sources give the same
+# debian/changelog, with or without git, so that the same sources give the same
 # bytes in a clone, an export or an unpacked tarball. Sets `out` to it, empty
 # when none is found.
 function(quorvane_source_date_epoch source_dir out)
@@ -9,7 +9,7 @@ function(quorvane_source_date_epoch source_dir out)
     return()
   endif()
   set(time "")
-  file(STRINGS "${source_dir}/doc/changelog" trailer REGEX "^ -- .*>  .+" LIMIT_COUNT 1)
+  file(STRINGS "${source_dir}/debian/changelog" trailer REGEX "^ -- .*>  .+" LIMIT_COUNT 1)
   string(REGEX REPLACE "^ -- .*>  " "" date "${trailer}")
   if(date)
     execute_process(COMMAND date -d "${date}" +%s

@@ -26,7 +26,9 @@
 # dependency: that of the oldest release with the architecture (Debian 12's,
 # 13's for riscv64), so that one .deb installs on every release that has it.
 # Packages made from the same sources are the same bytes, with or without
-# git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). --fetch only
+# git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). dist/SHA256SUMS
+# holds the checksums of what it made. It prints the files it made, and
+# exits 0 when it made all that was asked. --fetch only
 # fetches those C library packages (into the cache, scripts/lib/apt.sh), so
 # that later runs need no package manager.
 set -euo pipefail
@@ -168,14 +170,24 @@ for target in "${parallel_failed[@]}"; do
     cat "$builds/$target.log" >&2
 done
 [ ${#parallel_failed[@]} -eq 0 ] || { echo "make-packages: failed: ${parallel_failed[*]}" >&2; exit 1; }
-# The source of each glibc version the static executables hold, beside them.
+# What was made: each target's package, and the source of each glibc version
+# the static executables hold, beside them.
+made=()
 declare -A glibc_versions=()
 for target in "$@"; do
+    for package in "$builds/$target"/quorvane_*.deb "$builds/$target"/quorvane-*.zip \
+        "$builds/$target"/quorvane-*.tar.gz; do
+        [ ! -f "$package" ] || made+=("${package##*/}")
+    done
     [[ "$target" != static-* ]] || glibc_versions[$(cat "$builds/$target/glibc-version")]=1
 done
 for version in "${!glibc_versions[@]}"; do
     source=$(glibc_source "$version") ||
         { echo "make-packages: glibc $version's source cannot be fetched" >&2; exit 1; }
     cp "$source"/glibc_* "$out"/
+    for file in "$source"/glibc_*; do made+=("${file##*/}"); done
 done
-(cd "$out" && ls quorvane_*.deb quorvane-*.tar.gz quorvane-*.zip glibc_* 2>/dev/null | sed "s|^|$out/|")
+# Their checksums, for `sha256sum -c SHA256SUMS`, in the order of their names.
+mapfile -t made < <(printf '%s\n' "${made[@]}" | LC_ALL=C sort -u)
+(cd "$out" && sha256sum -- "${made[@]}") >"$out/SHA256SUMS"
+printf '%s\n' "${made[@]/#/$out/}" "$out/SHA256SUMS"

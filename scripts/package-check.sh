@@ -21,7 +21,8 @@
 #   terms), the C library's source lies beside it, and this machine's runs;
 # - made again from a git clone and from an export without git, in other
 #   build folders at other moments, every package is the same bytes, its time
-#   stamps the last changelog entry's.
+#   stamps the last changelog entry's;
+# - dist/SHA256SUMS lists every file made, and each checks.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
@@ -34,13 +35,6 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "package check: $*" >&2; exit 1; }
 echo "sample" >"$work/sample.txt"
 host=$(dpkg --print-architecture)
-# Control-flow protection (x86's) cannot show: the C library's start files
-# carry no marking, so the linker drops it from every program (README).
-# Debian 13's hardening-check also checks branch protection, arm64's BTI and
-# PAC, on every architecture; Debian 12's knows no such check.
-hardening_options=(--nocfprotection)
-branch_protection_known=
-[[ "$(hardening-check --help 2>&1)" != *--nobranchprotection* ]] || branch_protection_known=1
 
 # The report's title, notice (LICENSE's) and word lines from a quorvane command.
 check_runs() {
@@ -74,6 +68,13 @@ done
 
 echo "== the packages"
 scripts/make-packages.sh --out "$work/first" --builds "$work/builds-first" "$@" >/dev/null
+# Every file it made, with its checksum, as users of the downloads check them.
+(cd "$work/first" && sha256sum -c --quiet SHA256SUMS) || fail "dist/SHA256SUMS does not check"
+listed=$(awk '{print $2}' "$work/first/SHA256SUMS" | tr '\n' ' ')
+made=$(find "$work/first" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |
+    tr '\n' ' ')
+[ "$listed" = "$made" ] || fail "SHA256SUMS lists $listed, not what was made: $made"
+echo "SHA256SUMS: $(wc -l <"$work/first/SHA256SUMS") files, each checks"
 debs=("$work"/first/quorvane_*.deb)
 for deb in "${debs[@]}"; do
     [ -f "$deb" ] || continue
@@ -108,9 +109,7 @@ for deb in "${debs[@]}"; do
         fail "$arch: the copyright file's licence is not LICENSE"
     zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
         grep -q "^quorvane ($(field Version)) " || fail "$arch: the changelog's last entry is not $(field Version)"
-    options=("${hardening_options[@]}")
-    [ -z "$branch_protection_known" ] || architecture_has "$arch" branch-protection ||
-        options+=(--nobranchprotection)
+    mapfile -t options < <(hardening_options "$arch")
     hardening-check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
     echo "$(basename "$deb"): Depends: $(field Depends); hardened"
@@ -181,7 +180,7 @@ done
 echo "== The same packages from a clone and from a copy without git, at other moments"
 # The time stamps come from the sources alone (the last changelog entry), so
 # a clone, an export without .git and this tree give the same bytes.
-changelog_time=$(date -d "$(sed -n 's/^ -- .*>  //p' doc/changelog | head -1)" +%s)
+changelog_time=$(date -d "$(sed -n 's/^ -- .*>  //p' debian/changelog | head -1)" +%s)
 git clone -q . "$work/clone"
 mkdir "$work/export"
 git archive HEAD | tar -xf - -C "$work/export"

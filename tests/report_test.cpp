@@ -930,11 +930,23 @@ TEST(LocalTime, ZonesAndDaylightSaving)
     expectZoneCases(folder, kZoneCases);
 }
 
+// Why no folder of tmpfs can be made at /dev/shm (which times outside
+// 1901..2446 need), or null: a chroot's /dev/shm may be the host's devtmpfs,
+// or read-only, or absent.
+const char* whyNoShm()
+{
+    if (!isTmpfs("/dev/shm"))
+        return "needs tmpfs at /dev/shm for times outside 1901..2446";
+    if (access("/dev/shm", W_OK) != 0)
+        return "/dev/shm cannot be written here";
+    return nullptr;
+}
+
 // tmpfs keeps times far outside what ext4 can hold.
 TEST(LocalTime, EdgesOfTheFileTimeRange)
 {
-    if (!isTmpfs("/dev/shm"))
-        GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
+    if (const char* why = whyNoShm())
+        GTEST_SKIP() << why;
     Folder folder("/dev/shm");
     const ZoneCase cases[] = {
         {"1601-01-01, a Monday, and 1500", "<+09>-9", utc(1601, 1, 1, 0, 0, 0),
@@ -953,8 +965,8 @@ TEST(LocalTime, EdgesOfTheFileTimeRange)
 // cannot; those cases name it.
 TEST(LocalTime, RangeEndsInZonesEastAndWest)
 {
-    if (!isTmpfs("/dev/shm"))
-        GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
+    if (const char* why = whyNoShm())
+        GTEST_SKIP() << why;
     Folder folder("/dev/shm");
     const Instant first = utc(1601, 1, 1, 0, 0, 0);
     const Instant last = utc(30828, 9, 14, 2, 48, 5, 477000000);
@@ -1153,8 +1165,8 @@ TEST(Differential, ArchitectureMatchesTheReference)
 {
     if (gOptions.referenceTool.empty() || gOptions.wine)
         GTEST_SKIP() << "needs --reference-tool, without --wine";
-    if (!isTmpfs("/dev/shm"))
-        GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
+    if (const char* why = whyNoShm())
+        GTEST_SKIP() << why;
     Folder folder("/dev/shm");
     const Instant times[] = {
         utc(1500, 1, 1, 0, 0, 0),                  // before the range
@@ -1222,8 +1234,8 @@ TEST(Differential, SixtyFourBitWindowsBuildMatchesThe32BitBuild)
 {
     if (gOptions.referenceTool.empty() || !gOptions.wine)
         GTEST_SKIP() << "needs --wine and --reference-tool (the 32-bit quorvane.exe)";
-    if (!isTmpfs("/dev/shm"))
-        GTEST_SKIP() << "needs tmpfs at /dev/shm for times outside 1901..2446";
+    if (const char* why = whyNoShm())
+        GTEST_SKIP() << why;
     Folder folder("/dev/shm");
     std::vector<std::vector<std::string>> argumentLists = {
         {}, {folder / "missing"}, {folder.path()}, {folder.path() + "/"}};
@@ -1330,13 +1342,16 @@ TEST(StoredAttributes, WineKeepsHiddenAndSystemOfThePlainForm)
 // ---------------------------------------------------------------------------
 // Files on a Windows disk: what the NTFS volume records, read through ntfs-3g.
 
-// Why a FUSE file system cannot be mounted here, or null.
-const char* whyNoFuseMount()
+// Why the FUSE file system `program` (with its Debian package's reason) cannot
+// be mounted here, or null.
+const char* whyNoFuseMount(const char* program, const char* notInstalled)
 {
     if (geteuid() != 0)
         return "mounting needs root";
     if (access("/dev/fuse", R_OK | W_OK) != 0)
         return "no usable /dev/fuse on this machine";
+    if (shell(std::string("command -v ") + program) != 0)
+        return notInstalled;
     return nullptr;
 }
 
@@ -1347,7 +1362,8 @@ class NtfsVolume {
 public:
     NtfsVolume()
     {
-        if (const char* why = whyNoFuseMount()) {
+        if (const char* why =
+                whyNoFuseMount("ntfs-3g", "ntfs-3g (Debian package ntfs-3g) is not installed")) {
             skipReason_ = why;
             return;
         }
@@ -1488,7 +1504,8 @@ class PassThrough {
 public:
     PassThrough()
     {
-        if (const char* why = whyNoFuseMount()) {
+        if (const char* why =
+                whyNoFuseMount("bindfs", "bindfs (Debian package bindfs) is not installed")) {
             skipReason_ = why;
             return;
         }

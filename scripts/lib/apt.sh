@@ -168,6 +168,30 @@ state_architectures() {
     echo "${architectures[*]}"
 }
 
+# One deb822 stanza: TYPES URI SIGNED-BY SUITES COMPONENTS [ARCHITECTURES]
+# (a Signed-By of several lines has its line ends as \037, as
+# apt-sources.awk gives it).
+sources_stanza() {
+    echo "Types: $1"
+    echo "URIs: $2"
+    echo "Suites: $4"
+    echo "Components: $5"
+    [ -z "${6:-}" ] || echo "Architectures: $6"
+    [ -z "$3" ] || echo "Signed-By: $3" | tr '\037' '\n'
+    echo
+}
+
+# The release's main suites (and their updates and security suites) from the
+# machine's mirrors, as deb822 sources: what a chroot of the release installs
+# from.
+release_sources() {
+    local release=$1 archive archive_keys security security_keys
+    IFS=$'\t' read -r archive archive_keys < <(machine_mirror archive) || return 1
+    IFS=$'\t' read -r security security_keys < <(machine_mirror security) || return 1
+    sources_stanza deb "$archive" "$archive_keys" "$release $release-updates" main
+    sources_stanza deb "$security" "$security_keys" "$release-security" main
+}
+
 # The private state's sources (deb822), for the release given: its suites
 # from the machine's mirrors, main for the state's architectures, and where
 # it is the machine's release the suites that hold its OpenZFS (contrib).
@@ -178,24 +202,16 @@ private_sources() {
     IFS=$'\t' read -r archive archive_keys < <(machine_mirror archive) || return 1
     IFS=$'\t' read -r security security_keys < <(machine_mirror security) || return 1
     [ ! -f "$quorvane_cache/apt/$release/source-packages" ] || types="deb deb-src"
-    stanza() { # URI KEYS SUITES COMPONENTS ARCHITECTURES
-        echo "Types: $types"
-        echo "URIs: $1"
-        echo "Suites: $3"
-        echo "Components: $4"
-        echo "Architectures: $5"
-        [ -z "$2" ] || echo "Signed-By: $2" | tr '\037' '\n'
-        echo
-    }
     local architectures suite
     architectures=$(state_architectures "$release")
-    stanza "$archive" "$archive_keys" "$release $release-updates" main "$architectures"
-    stanza "$security" "$security_keys" "$release-security" main "$architectures"
+    sources_stanza "$types" "$archive" "$archive_keys" "$release $release-updates" main \
+        "$architectures"
+    sources_stanza "$types" "$security" "$security_keys" "$release-security" main "$architectures"
     if [ "$release" = "$(host_release)" ]; then
         for suite in $(release_field "$release" zfs_suites); do
             case "$suite" in
-            *-security) stanza "$security" "$security_keys" "$suite" contrib amd64 ;;
-            *) stanza "$archive" "$archive_keys" "$suite" contrib amd64 ;;
+            *-security) sources_stanza "$types" "$security" "$security_keys" "$suite" contrib amd64 ;;
+            *) sources_stanza "$types" "$archive" "$archive_keys" "$suite" contrib amd64 ;;
             esac
         done
     fi

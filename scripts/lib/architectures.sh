@@ -51,6 +51,20 @@ oldest_release_of() {
     architecture_field "$1" oldest
 }
 
+# hardening-check's options for a program of the architecture, one a line.
+# Control-flow protection (x86's) cannot show: the C library's start files
+# carry no marking, so the linker drops it from every program. Debian 13's
+# hardening-check also checks branch protection, arm64's BTI and PAC, on
+# every architecture (Debian 12's knows no such check): it is asked only
+# where the table says so.
+hardening_options() {
+    echo --nocfprotection
+    if [[ "$(hardening-check --help 2>&1)" == *--nobranchprotection* ]] &&
+        ! architecture_has "$1" branch-protection; then
+        echo --nobranchprotection
+    fi
+}
+
 # What is wrong with PROGRAM as a static executable for ARCH (a program
 # interpreter, a shared library it needs, no position independence where
 # it can have it), on one line; nothing where it is right.

@@ -1,0 +1,28 @@
+# Reads debian/control, the one place of the package's maintainer and
+# description: sets QUORVANE_CONTACT (the Maintainer), QUORVANE_DESCRIPTION
+# (the synopsis) and QUORVANE_LONG_DESCRIPTION (the long description as
+# plain text: the leading blank of each line dropped, "." an empty line).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/control)
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/control control)
+set(QUORVANE_LONG_DESCRIPTION "")
+set(in_description FALSE)
+foreach(line IN LISTS control)
+  if(line MATCHES "^Maintainer: (.*)$")
+    set(QUORVANE_CONTACT "${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^Description: (.*)$")
+    set(QUORVANE_DESCRIPTION "${CMAKE_MATCH_1}")
+    set(in_description TRUE)
+  elseif(in_description AND line MATCHES "^ (.*)$")
+    set(text "${CMAKE_MATCH_1}")
+    if(text STREQUAL ".")
+      set(text "")
+    endif()
+    string(APPEND QUORVANE_LONG_DESCRIPTION "${text}\n")
+  else()
+    set(in_description FALSE)
+  endif()
+endforeach()
+string(STRIP "${QUORVANE_LONG_DESCRIPTION}" QUORVANE_LONG_DESCRIPTION)
+if(NOT QUORVANE_CONTACT OR NOT QUORVANE_DESCRIPTION OR NOT QUORVANE_LONG_DESCRIPTION)
+  message(FATAL_ERROR "debian/control names no Maintainer or Description")
+endif()
