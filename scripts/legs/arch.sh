@@ -4,7 +4,7 @@
 # machine's byte for byte (scripts/arch-test.sh).
 needs=(build)
 # shellcheck disable=SC2207
-packages=(qemu-user libgtest-dev strace ntfs-3g bindfs file binutils
+packages=(qemu-user libgtest-dev strace ntfs-3g bindfs e2fsprogs file binutils
     $(cross_compilers "${cross_architectures[@]}"))
 run() {
     scripts/arch-test.sh build-test

@@ -2,7 +2,7 @@
 # sanitize: the Linux build again with AddressSanitizer and UBSan, its unit
 # tests and report tables.
 needs=()
-packages=(cmake g++ make libgtest-dev tzdata ntfs-3g bindfs strace)
+packages=(cmake g++ make libgtest-dev tzdata ntfs-3g bindfs strace e2fsprogs)
 run() {
     cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON >/dev/null
     cmake --build build-sanitize -j "$(nproc)" >/dev/null

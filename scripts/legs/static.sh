@@ -4,7 +4,7 @@
 # library, printing this machine's reports (scripts/static-test.sh).
 needs=(build)
 # shellcheck disable=SC2207
-packages=(qemu-user file binutils tzdata ntfs-3g bindfs strace
+packages=(qemu-user file binutils tzdata ntfs-3g bindfs strace e2fsprogs
     $(cross_compilers "${cross_architectures[@]}"))
 run() {
     scripts/static-test.sh build-test
