@@ -553,49 +553,75 @@ TEST(Open, RecordsInAnotherPidNamespaceAndWithFewDescriptors)
     }
 }
 
-// A fresh ext4 file system in an image file with 128-byte inodes, as old and
-// small ones are made: no birth time, and time stamps in whole seconds, so
-// that the change time stays the same across changes within a second.
-// Mounted through a loop device for the lifetime of the object; `skipReason`
-// is set where this machine cannot.
-class WholeSecondVolume {
+// A fresh file system in an 8 MiB image file, made with `make IMAGE` and
+// mounted with `mount IMAGE MOUNT_POINT` for the lifetime of the object.
+// `skipReason` is set where this machine cannot (the reason given), `error`
+// where making or mounting it fails.
+class ImageVolume {
 public:
-    WholeSecondVolume()
+    ImageVolume(const char* skipReason, const std::string& make, const std::string& mount,
+                const char* makeFails, const char* mountFails)
     {
-        if (geteuid() != 0) {
-            skipReason_ = "mounting needs root";
+        if (skipReason != nullptr) {
+            skipReason_ = skipReason;
             return;
         }
         const std::string image = folder_ / "volume.img";
         mountPoint_ = folder_ / "mnt";
         if (mkdir(mountPoint_.c_str(), 0755) != 0 ||
-            shell("truncate -s 8M '" + image + "' && mkfs.ext4 -q -F -I 128 '" + image + "'") !=
-                0) {
-            skipReason_ = "mkfs.ext4 (Debian package e2fsprogs) cannot make a file system";
+            shell("truncate -s 8M '" + image + "' && " + make + " '" + image + "'") != 0) {
+            error_ = makeFails;
             return;
         }
-        if (shell("mount -o loop '" + image + "' '" + mountPoint_ + "'") != 0) {
-            skipReason_ = "no loop device can be had here";
+        if (shell(mount + " '" + image + "' '" + mountPoint_ + "'") != 0) {
+            error_ = mountFails;
             return;
         }
         mounted_ = true;
     }
-    ~WholeSecondVolume()
+    ~ImageVolume()
     {
         if (mounted_ && shell("umount '" + mountPoint_ + "'") != 0)
             shell("umount -l '" + mountPoint_ + "'");
     }
-    WholeSecondVolume(const WholeSecondVolume&) = delete;
-    WholeSecondVolume& operator=(const WholeSecondVolume&) = delete;
+    ImageVolume(const ImageVolume&) = delete;
+    ImageVolume& operator=(const ImageVolume&) = delete;
 
-    const char* skipReason() const { return skipReason_; }
+    bool mounted() const { return mounted_; }
+    const std::string& skipReason() const { return skipReason_; }
+    const std::string& error() const { return error_; }
     std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
 
 private:
     Folder folder_;
     std::string mountPoint_;
-    const char* skipReason_ = nullptr;
+    std::string skipReason_;
+    std::string error_;
     bool mounted_ = false;
+};
+
+// Why an ext4 image cannot be mounted through a loop device here, or null.
+const char* whyNoLoopMount()
+{
+    if (geteuid() != 0)
+        return "mounting needs root";
+    if (access("/dev/loop-control", R_OK | W_OK) != 0)
+        return "no loop devices on this machine";
+    if (shell("command -v mkfs.ext4") != 0)
+        return "mkfs.ext4 (Debian package e2fsprogs) is not installed";
+    return nullptr;
+}
+
+// ext4 made with 128-byte inodes, as old and small file systems are: no birth
+// time, and time stamps in whole seconds, so that the change time stays the
+// same across changes within a second.
+class WholeSecondVolume : public ImageVolume {
+public:
+    WholeSecondVolume()
+        : ImageVolume(whyNoLoopMount(), "mkfs.ext4 -q -F -I 128", "mount -o loop",
+                      "mkfs.ext4 cannot make a file system", "the image cannot be mounted")
+    {
+    }
 };
 
 // Where the change time does not move (whole seconds), another program keeps
@@ -608,8 +634,9 @@ TEST(Open, OneMomentWhereTheChangeTimeStandsStill)
     if (gOptions.wine)
         GTEST_SKIP() << "the Linux build's reading of the status";
     const WholeSecondVolume volume;
-    if (const char* why = volume.skipReason())
-        GTEST_SKIP() << why;
+    if (!volume.skipReason().empty())
+        GTEST_SKIP() << volume.skipReason();
+    ASSERT_TRUE(volume.mounted()) << volume.error();
     const std::string file = volume / "moving";
     ASSERT_EQ(shell("echo sample >'" + file + "'"), 0);
     setTimes(file, utc(2001, 9, 9, 0, 0, 0), utc(2030, 1, 1, 0, 0, 0));
@@ -1358,47 +1385,15 @@ const char* whyNoFuseMount(const char* program, const char* notInstalled)
 // A fresh NTFS volume in an image file, mounted with ntfs-3g through FUSE for
 // the lifetime of the object. `skipReason` is set where this machine cannot
 // mount one; the test then reports itself skipped with that reason.
-class NtfsVolume {
+class NtfsVolume : public ImageVolume {
 public:
     NtfsVolume()
+        : ImageVolume(
+              whyNoFuseMount("ntfs-3g", "ntfs-3g (Debian package ntfs-3g) is not installed"),
+              "mkntfs -F -Q -q", "ntfs-3g", "mkntfs (Debian package ntfs-3g) cannot make a volume",
+              "ntfs-3g cannot mount the volume")
     {
-        if (const char* why =
-                whyNoFuseMount("ntfs-3g", "ntfs-3g (Debian package ntfs-3g) is not installed")) {
-            skipReason_ = why;
-            return;
-        }
-        const std::string image = folder_ / "volume.img";
-        mountPoint_ = folder_ / "mnt";
-        if (mkdir(mountPoint_.c_str(), 0755) != 0 ||
-            shell("truncate -s 8M '" + image + "' && mkntfs -F -Q -q '" + image + "'") != 0) {
-            error_ = "mkntfs (Debian package ntfs-3g) cannot make a volume";
-            return;
-        }
-        if (shell("ntfs-3g '" + image + "' '" + mountPoint_ + "'") != 0) {
-            error_ = "ntfs-3g cannot mount the volume";
-            return;
-        }
-        mounted_ = true;
     }
-    ~NtfsVolume()
-    {
-        if (mounted_ && shell("umount '" + mountPoint_ + "'") != 0)
-            shell("umount -l '" + mountPoint_ + "'");
-    }
-    NtfsVolume(const NtfsVolume&) = delete;
-    NtfsVolume& operator=(const NtfsVolume&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& skipReason() const { return skipReason_; }
-    const std::string& error() const { return error_; }
-    std::string operator/(const std::string& name) const { return mountPoint_ + "/" + name; }
-
-private:
-    Folder folder_;
-    std::string mountPoint_;
-    std::string skipReason_;
-    std::string error_;
-    bool mounted_ = false;
 };
 
 std::string bigEndian(std::uint64_t value, int size)
