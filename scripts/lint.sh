@@ -17,6 +17,6 @@ clang-format --dry-run --Werror "${sources[@]}"
 mapfile -t units < <(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/')
 clang-tidy -p "$build" --quiet "${units[@]}" 2>/dev/null
 echo "lint: clang-format and clang-tidy clean over ${#sources[@]} files"
-mapfile -t scripts < <(git ls-files '*.sh' .ci/run)
+mapfile -t scripts < <(git ls-files '*.sh' .ci/run debian/tests/report)
 shellcheck -x -S warning "${scripts[@]}"
 echo "lint: shellcheck clean over ${#scripts[@]} scripts"
