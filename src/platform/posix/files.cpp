@@ -137,10 +137,6 @@ bool unchanged(const struct statx& a, const struct statx& b)
 // are read: so many readings are tried.
 constexpr int kRecordTries = 3;
 
-// FUSE file systems (ntfs-3g, bindfs) answer a status from the kernel's copy
-// for a while, their extended attributes never: their status is asked of
-// the file system itself, so that both are of the same moment.
-
 // The file's status and records at one moment: the status (the open's, or on
 // FUSE the file system's own now), the records, and the status again, which
 // must show the held file unchanged; else read again, and at the last try
@@ -148,6 +144,9 @@ constexpr int kRecordTries = 3;
 // be read.
 bool takeSnapshot(const OpenFile& file, Snapshot* snapshot)
 {
+    // FUSE file systems (ntfs-3g, bindfs) answer a status from the kernel's
+    // copy for a while, their extended attributes never: their status is
+    // asked of the file system itself, so that both are of the same moment.
     const int sync = file.fsType == FUSE_SUPER_MAGIC ? AT_STATX_FORCE_SYNC : 0;
     struct statx before = file.status;
     if (sync != 0 && !fileStatus(file.fd, kStatus, &before, sync))
