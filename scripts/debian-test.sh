@@ -82,7 +82,11 @@ build() {
     cp /etc/resolv.conf "$root/etc/resolv.conf"
     mkdir -p "$root/build/$name"
     cp "$work/source/quorvane_$version.dsc" "$work/source/quorvane_$version.tar.xz" "$root/build/"
-    in_chroot "$root" rw net sh -c "useradd --create-home builder && apt-get update -qq &&
+    # The user who builds, written in as useradd would (Debian 13's buildd
+    # chroot has no useradd).
+    echo "builder:x:2000:2000:builder:/build:/bin/sh" >>"$root/etc/passwd"
+    echo "builder:x:2000:" >>"$root/etc/group"
+    in_chroot "$root" rw net sh -c "apt-get update -qq &&
         cd /build && dpkg-source -x -q quorvane_$version.dsc $name/quorvane-$version &&
         DEBIAN_FRONTEND=noninteractive apt-get build-dep -qq -y ${profile:+-P $profile} \
             ./$name/quorvane-$version >/dev/null && chown -R builder /build/$name" >/dev/null
