@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test, in legs: one file each in
-# scripts/legs/ (what each tests, README's table of legs; the file format,
-# scripts/lib/legs.sh).
+# scripts/legs/ (what each tests: its first lines, and the table of legs in
+# doc/testing.md; the file format: scripts/lib/legs.sh).
 #   scripts/test.sh [LEG...]     the named legs (default: all of them)
 #
 # The legs that a chosen leg needs run too. Every leg runs as soon as what
