@@ -46,10 +46,11 @@ if [ ! -s "$tarball" ]; then
     mv "${tarball%.tar}.new.tar" "$tarball"
 fi
 
-# Runs COMMAND... as root in the chroot ROOT, in a mount namespace of its
-# own: /proc, the machine's /dev, and a /dev/shm of its own, read-only where
-# SHM is ro; without network where NET is none.
-in_chroot() {
+# Runs COMMAND... with the chroot ROOT's file systems mounted, in a mount
+# namespace of its own: /proc, the machine's /dev, a pseudo-terminal's and a
+# /dev/shm of its own, read-only where SHM is ro; without network where NET
+# is none.
+with_mounts() {
     local root=$1 shm=$2 net=$3 namespaces=(--mount)
     shift 3
     [ "$net" != none ] || namespaces+=(--net)
@@ -60,7 +61,21 @@ in_chroot() {
             mount -t proc proc "$root/proc" && mount --bind /dev "$root/dev" &&
             mount -t devpts -o newinstance,ptmxmode=0666 devpts "$root/dev/pts" &&
             mount -t tmpfs -o "$shm,mode=1777" shm "$root/dev/shm" &&
-            exec chroot "$root" "$@"' sh "$root" "$shm" "$@"
+            exec "$@"' sh "$root" "$shm" "$@"
+}
+
+# Runs COMMAND... as root in the chroot ROOT (with_mounts ROOT SHM NET).
+in_chroot() {
+    with_mounts "$1" "$2" "$3" chroot "$1" "${@:4}"
+}
+
+# A fresh chroot in build-debian/NAME, its package lists brought up to date.
+fresh_chroot() {
+    local root=$work/$1
+    mkdir -p "$root"
+    tar -xf "$tarball" -C "$root"
+    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    in_chroot "$root" rw net apt-get update -qq >/dev/null
 }
 
 # The source package: the tree's tracked files, as dpkg-source makes it.
@@ -77,17 +92,14 @@ build() {
     local name=$1 profile=$2 root=$work/$1 shm=rw environment=
     [ -n "$profile" ] || shm=ro
     [ -z "$profile" ] || environment="DEB_BUILD_OPTIONS=$profile DEB_BUILD_PROFILES=$profile"
-    mkdir -p "$root"
-    tar -xf "$tarball" -C "$root"
-    cp /etc/resolv.conf "$root/etc/resolv.conf"
+    fresh_chroot "$name"
     mkdir -p "$root/build/$name"
     cp "$work/source/quorvane_$version.dsc" "$work/source/quorvane_$version.tar.xz" "$root/build/"
     # The user who builds, written in as useradd would (Debian 13's buildd
     # chroot has no useradd).
     echo "builder:x:2000:2000:builder:/build:/bin/sh" >>"$root/etc/passwd"
     echo "builder:x:2000:" >>"$root/etc/group"
-    in_chroot "$root" rw net sh -c "apt-get update -qq &&
-        cd /build && dpkg-source -x -q quorvane_$version.dsc $name/quorvane-$version &&
+    in_chroot "$root" rw net sh -c "cd /build && dpkg-source -x -q quorvane_$version.dsc $name/quorvane-$version &&
         DEBIAN_FRONTEND=noninteractive apt-get build-dep -qq -y ${profile:+-P $profile} \
             ./$name/quorvane-$version >/dev/null && chown -R builder /build/$name" >/dev/null
     local start=$SECONDS
@@ -122,19 +134,11 @@ unexpected=$(grep -E '^[EW]: ' <<<"$findings" | grep -v ' initial-upload-closes-
 [ -z "$unexpected" ] || fail "lintian: $unexpected"
 
 # autopkgtest: debian/tests against the .deb, installed in a fresh chroot.
-root=$work/autopkgtest
-mkdir -p "$root"
-tar -xf "$tarball" -C "$root"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
-in_chroot "$root" rw net apt-get update -qq >/dev/null
+fresh_chroot autopkgtest
 status=0
-unshare --mount --propagation unchanged sh -c '
-    root=$1
-    shift
-    mount --bind "$root" "$root" && mount --make-private "$root" &&
-        mount -t proc proc "$root/proc" && mount --bind /dev "$root/dev" && exec "$@"' sh "$root" \
-    autopkgtest --output-dir "$work/autopkgtest-out" "$second" "$work/second/build/quorvane_$version.dsc" \
-    -- chroot "$root" >"$work/autopkgtest.log" 2>&1 || status=$?
+with_mounts "$work/autopkgtest" rw net autopkgtest --output-dir "$work/autopkgtest-out" \
+    "$second" "$work/second/build/quorvane_$version.dsc" -- chroot "$work/autopkgtest" \
+    >"$work/autopkgtest.log" 2>&1 || status=$?
 grep -E '^(report|[a-z0-9-]+) +(PASS|FAIL|SKIP|FLAKY)' "$work/autopkgtest.log" | sed 's/^/autopkgtest: /' || true
 [ "$status" -eq 0 ] || { tail -40 "$work/autopkgtest.log"; fail "autopkgtest: status $status"; }
 
