@@ -145,11 +145,10 @@ grep -E '^(report|[a-z0-9-]+) +(PASS|FAIL|SKIP|FLAKY)' "$work/autopkgtest.log" |
 # The CPack .deb of this machine: the same files, the same Depends.
 scripts/make-packages.sh --out "$work/cpack" --builds "$work/cpack-builds" native >/dev/null
 cpack=$work/cpack/$deb
-files() { dpkg-deb -c "$1" | awk '$NF !~ /\/$/ {print $NF}' | sort; }
-diff <(files "$cpack") <(files "$second") >"$work/files.diff" ||
+diff <(deb_files "$cpack") <(deb_files "$second") >"$work/files.diff" ||
     { cat "$work/files.diff"; fail "the files of the CPack .deb (<) and the source package's (>) differ"; }
 depends_cpack=$(dpkg-deb -f "$cpack" Depends)
 depends=$(dpkg-deb -f "$second" Depends)
 [ "$depends_cpack" = "$depends" ] ||
     fail "Depends: CPack's '$depends_cpack', the source package's '$depends'"
-echo "debian-test: $deb holds the CPack .deb's $(files "$second" | wc -l) files, Depends: $depends"
+echo "debian-test: $deb holds the CPack .deb's $(deb_files "$second" | wc -l) files, Depends: $depends"

@@ -87,7 +87,7 @@ for deb in "${debs[@]}"; do
     [[ "$(field Depends)" == "libc6 (>= "* ]] || fail "$arch: Depends: $(field Depends)"
     [ "$(field Description | wc -l)" -gt 2 ] || fail "$arch: no long description"
     [ -n "$(field Maintainer)" ] || fail "$arch: no Maintainer"
-    held=$(dpkg-deb -c "$deb" | awk '$NF !~ /\/$/ {print $NF}' | sort | tr '\n' ' ')
+    held=$(deb_files "$deb" | tr '\n' ' ')
     expected="./usr/bin/quorvane ./usr/share/doc/quorvane/changelog.gz ./usr/share/doc/quorvane/copyright"
     expected+=" ./usr/share/lintian/overrides/quorvane ./usr/share/man/man1/quorvane.1.gz "
     [ "$held" = "$expected" ] || fail "$arch: files: $held"

@@ -26,6 +26,11 @@ missing_packages() {
     done
 }
 
+# The files a .deb installs (not its folders), one a line, sorted.
+deb_files() {
+    dpkg-deb -c "$1" | awk '$NF !~ /\/$/ {print $NF}' | sort
+}
+
 # The foreign architectures that the packages named (name:arch) need and dpkg
 # does not have yet, each once.
 new_architectures() {
