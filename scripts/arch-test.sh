@@ -31,12 +31,11 @@ one() {
     read -r triplet qemu < <(cross_target "$arch")
     dir=$PWD/build-arch/$arch
     cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch" \
-        -DCMAKE_BUILD_TYPE=Release >/dev/null
+        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     file -b "$dir/quorvane"
     (cd "$dir" && ctest --output-on-failure | tail -3)
     local options=()
-    ! architecture_has "$arch" statx-only || options+=(--statx-only)
     ! architecture_has "$arch" other-byte-order || options+=(--other-byte-order)
     "$native/tests/report_test" --tool "$dir/quorvane" --emulator "$qemu -L /usr/$triplet" \
         --failing-query "$dir/tests/quorvane_failing_query" --reference-tool "$native/quorvane" \

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <sstream>
 
@@ -312,8 +313,8 @@ Lines report(std::vector<std::string> args, const char* zone)
 }
 
 const Lines kBanner = {
-    "Quorvane Version 1.0",
-    "Copyright (c) 2026 the Quorvane developers",
+    "Quorvane Version " QUORVANE_VERSION,
+    QUORVANE_COPYRIGHT,
     "---------------------------------------",
 };
 
@@ -467,6 +468,76 @@ int shell(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
+const char* whyNoTracer()
+{
+    static const std::string why = [] {
+        // What strace says when it cannot trace a program: its first line.
+        FILE* answer = popen("strace -f -qq -o /dev/null true 2>&1", "r");
+        if (answer == nullptr)
+            return std::string("cannot start a shell");
+        char line[512] = "";
+        if (std::fgets(line, sizeof line, answer) == nullptr)
+            line[0] = '\0';
+        const int status = pclose(answer);
+        line[std::strcspn(line, "\n")] = '\0';
+        if (status == 0)
+            return std::string();
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+            return std::string("strace is not installed");
+        return "strace cannot trace a program here: " + std::string(line);
+    }();
+    return why.empty() ? nullptr : why.c_str();
+}
+
+std::vector<std::string> tracer(const std::string& trace, const std::string& calls,
+                                const std::vector<std::string>& injections)
+{
+    std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + calls};
+    for (const std::string& injection : injections) {
+        words.push_back("-e");
+        words.push_back("inject=" + injection);
+    }
+    return words;
+}
+
+Lines traceOf(const std::string& trace)
+{
+    Lines lines;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string callOf(const std::string& line)
+{
+    std::size_t start = line.find_first_not_of("0123456789 ");
+    // The end of a call that another process's line interrupted.
+    const char resumed[] = "<... ";
+    if (start != std::string::npos && line.compare(start, sizeof resumed - 1, resumed) == 0) {
+        start += sizeof resumed - 1;
+        const std::size_t end = line.find(' ', start);
+        return end == std::string::npos ? "" : line.substr(start, end - start);
+    }
+    const std::size_t end = line.find('(', start);
+    if (start == std::string::npos || end == std::string::npos)
+        return "";
+    const std::string name = line.substr(start, end - start);
+    return name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos
+               ? name
+               : "";
+}
+
+int injectedCalls(const Lines& trace, const std::string& name)
+{
+    int injected = 0;
+    for (const std::string& line : trace) {
+        const bool tampered = line.ends_with(" (INJECTED)") || line.ends_with(" (DELAYED)");
+        injected += tampered && callOf(line).find(name) != std::string::npos ? 1 : 0;
+    }
+    return injected;
+}
+
 const std::string kWinterWriteText = "5.3.2004/9.7.3.0/5";
 const std::string kSummerAccessText = "14.7.2004/23.59.59.999/3";
 
@@ -487,8 +558,6 @@ bool parseOptions(int argc, char** argv)
             gOptions.sanitized = true;
         else if (arg == "--reference-tool" && i + 1 < argc)
             gOptions.referenceTool = fs::absolute(argv[++i]);
-        else if (arg == "--statx-only")
-            gOptions.statxOnly = true;
         else if (arg == "--other-byte-order")
             gOptions.otherByteOrder = true;
         else if (arg == "--emulator" && i + 1 < argc) {
@@ -502,7 +571,7 @@ bool parseOptions(int argc, char** argv)
     if (!known || gOptions.tool.empty()) {
         std::fprintf(stderr,
                      "usage: %s --tool PATH [--failing-query PATH] [--sanitized] [--reference-tool PATH]\n"
-                     "       [--statx-only] [--other-byte-order] [--emulator COMMAND]\n"
+                     "       [--other-byte-order] [--emulator COMMAND]\n"
                      "       [--wine [--linux-tool PATH]]\n",
                      argv[0]);
         return false;

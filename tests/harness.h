@@ -19,9 +19,6 @@ struct Options {
     bool wine = false;
     bool sanitized = false; // the tool is built with AddressSanitizer
     std::string referenceTool; // another build whose reports the tool's must equal
-    // The tool's C library reads a file's status with statx alone (a 32-bit
-    // target with 64-bit time): refused, nothing older is there to ask.
-    bool statxOnly = false;
     // The tool runs (under qemu-user) on a CPU whose byte order is not this
     // machine's: a FUSE driver here hands out values in this machine's order.
     bool otherByteOrder = false;
@@ -143,6 +140,35 @@ std::string creationText(const std::string& path, const std::string& modifiedTex
 
 // Runs a shell command, its output thrown away; its exit status.
 int shell(const std::string& command);
+
+// ---------------------------------------------------------------------------
+// Faults injected into the tool's calls with strace.
+
+// Why strace cannot trace the tool here (it is not installed, or ptrace is
+// refused, as some container sandboxes' seccomp profiles refuse it), or null.
+const char* whyNoTracer();
+
+// One function's system calls as strace names them on every architecture
+// ("?": a name this one lacks is none): the C library's poll is ppoll where
+// there is no poll (arm64, riscv64), its fstatfs fstatfs64 on 32-bit targets.
+inline const char kPollCalls[] = "?poll,?ppoll,?ppoll_time64";
+inline const char kFstatfsCalls[] = "%fstatfs";
+
+// A wrapper (Invocation::wrapper) that runs the tool under strace, writing
+// the calls of the set `calls` into the file `trace` and injecting each of
+// `injections` (strace's SET:FAULT, as -e inject= takes it).
+std::vector<std::string> tracer(const std::string& trace, const std::string& calls,
+                                const std::vector<std::string>& injections = {});
+
+// The calls of a trace, a line each (with the process number first).
+Lines traceOf(const std::string& trace);
+
+// The name of the call a trace line shows ("" for a signal or an exit).
+std::string callOf(const std::string& line);
+
+// How many calls of the trace whose name holds `name` strace failed or
+// delayed on purpose: an injection that reached none tested nothing.
+int injectedCalls(const Lines& trace, const std::string& name);
 
 // A common file: 5 March 2004 09:07:03 and 14 July 2004 23:59:59.999999999 in Berlin.
 constexpr Instant kWinterWrite = {1078474023, 0};               // 2004-03-05 08:07:03 UTC

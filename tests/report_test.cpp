@@ -2,15 +2,14 @@
 // times set to the nanosecond, fixed zones that are not UTC.
 //
 //   report_test --tool PATH [--failing-query PATH] [--sanitized]
-//       [--reference-tool PATH] [--statx-only] [--other-byte-order]
+//       [--reference-tool PATH] [--other-byte-order]
 //       [--emulator COMMAND] [--wine [--linux-tool PATH]]
 //
 // With --wine, PATH is quorvane.exe and runs under Wine, and --linux-tool
 // names the Linux build to compare it with. A build for another architecture
 // runs under qemu-user (--emulator "qemu-ARCH -L ROOT"), with --reference-tool naming this
-// machine's build to compare it with, --statx-only where its C library
-// has no status call but statx, and --other-byte-order where its CPU's byte
-// order is not this machine's. The expectations
+// machine's build to compare it with, and --other-byte-order where its
+// CPU's byte order is not this machine's. The expectations
 // differ only where the platform does, and each difference is named where it
 // is made (see `Platform`).
 
@@ -292,7 +291,10 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "Wine cannot keep a Linux process from renaming a file it holds open";
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
     Folder folder;
+    const std::string trace = folder / "trace";
     const std::string name = folder / "swapped";
     const std::string writable = folder.file("writable", 0644);
     const std::string readOnly = folder.file("read-only", 0444);
@@ -325,12 +327,13 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
     for (int i = 0; i < 30; ++i) {
         Invocation run;
         run.args = {name};
-        run.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                       "inject=fstatfs:delay_exit=20000"};
+        run.wrapper = tracer(trace, kFstatfsCalls,
+                             {std::string(kFstatfsCalls) + ":delay_exit=20000"});
         const Lines lines = reportOf(run);
         if (lines == notFound(name))
             continue;
         ++reports;
+        EXPECT_GE(injectedCalls(traceOf(trace), "fstatfs"), 1) << "the open was not held";
         if (lines != writableReport && lines != readOnlyReport) {
             ++mixed;
             ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
@@ -820,16 +823,43 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
     EXPECT_GT(reports, 0);
 }
 
+// How many statx calls the tool makes before its first line: its loader's
+// (and a sanitizer's run-time's), which a sandbox that refuses statx refuses
+// to every program of the build.
+int statxCallsBeforeTheFirstLine(const Folder& folder)
+{
+    const std::string trace = folder / "trace";
+    Invocation run;
+    run.args = {};
+    run.wrapper = tracer(trace, "statx,write");
+    reportOf(run);
+    int calls = 0;
+    for (const std::string& line : traceOf(trace)) {
+        const std::string call = callOf(line);
+        if (call == "write")
+            break;
+        calls += call == "statx" ? 1 : 0;
+    }
+    return calls;
+}
+
 // Some container sandboxes refuse statx (EPERM), where the C library falls
 // back to the older calls only on ENOSYS: the report uses them, and the
-// creation time is then the earliest of the other times.
+// creation time is then the earliest of the other times. statx is refused
+// from the tool's own first call on: where the loader needs it, it is let
+// through there, and where the C library's older calls are statx themselves
+// (32-bit targets with 64-bit time, mips64el), a sandbox that refuses it
+// leaves nothing to report with, and this cannot be tested.
 TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "the Linux build's status calls";
-    if (gOptions.statxOnly)
-        GTEST_SKIP() << "on a 32-bit target with 64-bit time the C library's fstat is statx";
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
     Folder folder;
+    const std::string refused =
+        "statx:error=EPERM:when=" + std::to_string(statxCallsBeforeTheFirstLine(folder) + 1) + "+";
+    const std::string trace = folder / "trace";
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x21, stored);
     const std::string recorded = folder.file("recorded");
@@ -849,10 +879,21 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
         setTimes(c.file, kWinterWrite, kSummerAccess);
         Invocation run;
         run.args = {c.file};
-        run.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                       "inject=statx:error=EPERM"};
-        EXPECT_EQ(reportOf(run),
-                  fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
+        run.wrapper = tracer(trace, "%%stat", {refused});
+        const Lines lines = reportOf(run);
+        // The older calls: any status call after the first refused statx.
+        const Lines calls = traceOf(trace);
+        const auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& line) {
+            return injectedCalls({line}, "statx") == 1;
+        });
+        ASSERT_NE(first, calls.end()) << "no statx of the tool's was refused";
+        if (std::none_of(first, calls.end(), [](const std::string& line) {
+                const std::string call = callOf(line);
+                return !call.empty() && call != "statx";
+            }))
+            GTEST_SKIP() << "this build's C library reads a file's status with statx alone: "
+                            "where statx is refused, there is no status to report";
+        EXPECT_EQ(lines, fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
             << c.file;
     }
 }
@@ -1662,7 +1703,10 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "the Linux build's output";
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
     Folder folder;
+    const std::string trace = folder / "trace";
     // A long name makes the report larger than the smallest pipe.
     for (const std::string& file : {folder.file("file"), fileWithALongPath(folder)}) {
         setTimes(file, kWinterWrite, kSummerAccess);
@@ -1672,11 +1716,12 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
         struct Case {
             const char* what;
             Invocation run;
+            std::vector<std::string> injectedInto; // the calls that must meet their fault
         };
-        Case full{"a full non-blocking pipe, read half a second later", {}};
+        Case full{"a full non-blocking pipe, read half a second later", {}, {}};
         full.run.fullAtStart = true;
         full.run.firstReadAfterMs = 500;
-        Case slow{"a small non-blocking pipe, read 512 bytes every 20 ms", {}};
+        Case slow{"a small non-blocking pipe, read 512 bytes every 20 ms", {}, {}};
         slow.run.nonBlocking = true;
         slow.run.pipeSize = 4096;
         slow.run.readSize = 512;
@@ -1686,25 +1731,30 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
         // or a full pipe answers.
         for (const char* error : {"EAGAIN", "EINTR"}) {
             for (const char* when : {"1", "4"}) {
-                Case injected{"an injected write error", {}};
-                injected.run.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                                        std::string("inject=write:error=") + error +
-                                            ":when=" + when};
+                Case injected{"an injected write error", {}, {"write"}};
+                injected.run.wrapper =
+                    tracer(trace, "write",
+                           {std::string("write:error=") + error + ":when=" + when});
                 cases.push_back(injected);
             }
         }
         // A full pipe (EAGAIN), then a poll that cannot wait for a while.
         for (const char* pollError : {"ENOMEM", "EAGAIN", "EINTR"}) {
-            Case injected{"a write told to try again, then poll failing twice", {}};
-            injected.run.wrapper = {"strace", "-f", "-qq", "-o", "/dev/null", "-e",
-                                    "inject=write:error=EAGAIN:when=1", "-e",
-                                    std::string("inject=poll:error=") + pollError + ":when=1..2"};
+            Case injected{"a write told to try again, then poll failing twice", {}, {"write", "poll"}};
+            injected.run.wrapper =
+                tracer(trace, std::string("write,") + kPollCalls,
+                       {"write:error=EAGAIN:when=1",
+                        std::string(kPollCalls) + ":error=" + pollError + ":when=1..2"});
             cases.push_back(injected);
         }
         for (Case& c : cases) {
             c.run.args = {file};
-            EXPECT_EQ(reportOf(c.run), expected)
-                << c.what << (c.run.wrapper.empty() ? "" : ": " + c.run.wrapper.back());
+            const std::string what =
+                c.what + (c.run.wrapper.empty() ? "" : ": " + c.run.wrapper.back());
+            EXPECT_EQ(reportOf(c.run), expected) << what;
+            for (const std::string& call : c.injectedInto)
+                EXPECT_GT(injectedCalls(traceOf(trace), call), 0)
+                    << what << ": no " << call << " call met the fault";
         }
     }
 }
@@ -1715,6 +1765,8 @@ TEST(Output, EachLineLeavesInOneWrite)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "the Linux build's output";
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
     Folder folder;
     const std::string longFile = fileWithALongPath(folder);
     const std::string tooLong = folder / std::string(10000, 'n'); // past PATH_MAX: not found
@@ -1723,11 +1775,10 @@ TEST(Output, EachLineLeavesInOneWrite)
          {std::pair<std::string, std::size_t>{longFile, 9}, {tooLong, 5}}) {
         Invocation run;
         run.args = {path};
-        run.wrapper = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=write"};
+        run.wrapper = tracer(trace, "write");
         ASSERT_EQ(reportOf(run).size(), lines) << path.size();
-        std::ifstream in(trace);
         std::size_t writes = 0;
-        for (std::string line; std::getline(in, line);)
+        for (const std::string& line : traceOf(trace))
             writes += line.find("write(1, ") != std::string::npos ? 1 : 0;
         EXPECT_EQ(writes, lines) << "a report of a " << path.size() << "-byte name";
     }
