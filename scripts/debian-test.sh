@@ -1,50 +1,72 @@
 #!/usr/bin/env bash
-# The Debian source package (debian/), as Debian builds it: in a clean
-# buildd chroot of the machine's release, made from the machine's own
-# mirrors and kept in the cache (chroot/RELEASE.tar), holding only the
-# declared build dependencies, built with dpkg-buildpackage by a user who is
-# not root, without network:
+# The Debian source package (debian/), as Debian builds it: in clean buildd
+# chroots of the machine's release, made from the machine's own mirrors and
+# kept in the cache (chroot/RELEASE-ARCH.tar), holding only the declared build
+# dependencies, built with dpkg-buildpackage by a user who is not root,
+# without network:
 #   scripts/debian-test.sh
-# - the source package is made from the tree's tracked files;
-# - it is built twice, in two folders: once with DEB_BUILD_OPTIONS=nocheck,
-#   where the test dependencies are not installed, and once with the tests
-#   run (dh_auto_test), /dev/shm read-only as on a buildd; both give the
-#   same .deb;
-# - lintian --pedantic -E -I on the .changes shows no E: or W: line but
-#   initial-upload-closes-no-bugs (a first upload closes no bug);
-# - autopkgtest runs debian/tests against the built .deb, installed in the
-#   chroot;
-# - the .deb installs the same files as this machine's CPack .deb
-#   (scripts/make-packages.sh native), with the same Depends.
+# - the source package is 3.0 (quilt): the release's source tarball
+#   (scripts/make-packages.sh source) as its .orig tarball, debian/ as its
+#   Debian part; debian/changelog's upstream version is project()'s;
+# - it is built three times, at once, each in a chroot of its own: on this
+#   machine's architecture once with DEB_BUILD_OPTIONS=nocheck, where the
+#   test dependencies are not installed, and once with the tests run
+#   (dh_auto_test) where ptrace is refused, as in some container sandboxes
+#   (the cases that need a tracer skip); and natively on i386 (a 32-bit
+#   buildd chroot under linux32, on this machine's kernel) with the tests
+#   run and traced; /dev/shm is read-only where the tests run, as on a
+#   buildd; the two builds of this machine's architecture give the same
+#   .deb, none warns, and after each `debian/rules clean` leaves the tree as
+#   it was unpacked;
+# - in a tree where the project's own scripts have left their build output
+#   (build folders, dist/ with packages), dpkg-buildpackage -S gives a source
+#   package without it;
+# - lintian --pedantic -E -I on each .changes shows no E: or W: line but
+#   those the project accepts (scripts/lib/apt.sh);
+# - autopkgtest runs debian/tests against this machine's .deb, installed in a
+#   fresh chroot;
+# - that .deb installs the same files as this machine's CPack .deb
+#   (scripts/make-packages.sh native), with the same Depends, but for the
+#   changelog's name (changelog.Debian.gz: its version has a Debian
+#   revision).
 # Nothing is added to the machine's dpkg architectures or to /boot: the
-# chroot is a tarball in the cache, unpacked into build-debian/ for each run,
-# and its mounts live in a mount namespace of their own.
+# chroots are tarballs in the cache, unpacked into build-debian/ for each
+# run, and their mounts live in a mount namespace of their own.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
+. scripts/lib/parallel.sh
+. scripts/lib/version.sh
 need_leg_packages debian
 fail() { echo "debian-test: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "a build chroot needs root"
 release=$(host_release)
 arch=$(dpkg --print-architecture)
 version=$(dpkg-parsechangelog -S Version)
+upstream=${version%-*}
+[ "$upstream" = "$(project_version)" ] ||
+    fail "debian/changelog's last entry is $version, project() says $(project_version)"
 work=$PWD/build-debian
 rm -rf "$work"
 mkdir -p "$work"
 
-# The chroot: mmdebstrap's buildd variant of the release, from the machine's
-# mirrors, made once and kept; its package lists are brought up to date in
-# each run.
-tarball=$quorvane_cache/chroot/$release.tar
-if [ ! -s "$tarball" ]; then
-    mkdir -p "$(dirname "$tarball")"
-    release_sources "$release" >"$work/chroot.sources"
-    echo "debian-test: making the $release buildd chroot into $tarball"
-    # (its format is told by the name's ending)
-    mmdebstrap --quiet --variant=buildd "$release" "${tarball%.tar}.new.tar" "$work/chroot.sources"
-    mv "${tarball%.tar}.new.tar" "$tarball"
-fi
+# A buildd chroot of the release for the architecture: mmdebstrap's buildd
+# variant, from the machine's mirrors, made once and kept; its package lists
+# are brought up to date in each run.
+chroot_tarball() {
+    local tarball=$quorvane_cache/chroot/$release-$1.tar
+    if [ ! -s "$tarball" ]; then
+        mkdir -p "$(dirname "$tarball")"
+        release_sources "$release" >"$work/chroot.sources"
+        echo "debian-test: making the $release $1 buildd chroot into $tarball"
+        # (its format is told by the name's ending)
+        mmdebstrap --quiet --variant=buildd --arch="$1" "$release" "${tarball%.tar}.new.tar" \
+            "$work/chroot.sources"
+        mv "${tarball%.tar}.new.tar" "$tarball"
+    fi
+    echo "$tarball"
+}
 
 # Runs COMMAND... with the chroot ROOT's file systems mounted, in a mount
 # namespace of its own: /proc, the machine's /dev, a pseudo-terminal's and a
@@ -64,77 +86,134 @@ with_mounts() {
             exec "$@"' sh "$root" "$shm" "$@"
 }
 
-# Runs COMMAND... as root in the chroot ROOT (with_mounts ROOT SHM NET).
+# Runs COMMAND... as root in the chroot build-debian/NAME of the architecture
+# ARCH (with_mounts' SHM and NET), a 32-bit one as its own machine, under
+# linux32, so that uname says so too; with --wrap, chroot itself runs under
+# the program WRAPPER.
+#   in_chroot [--wrap WRAPPER] NAME ARCH SHM NET COMMAND...
 in_chroot() {
-    with_mounts "$1" "$2" "$3" chroot "$1" "${@:4}"
+    local run=(chroot)
+    [ "$1" != --wrap ] || { run=("$2" chroot); shift 2; }
+    [ "$2" != i386 ] || run=(linux32 "${run[@]}")
+    with_mounts "$work/$1" "$3" "$4" "${run[@]}" "$work/$1" "${@:5}"
 }
 
-# A fresh chroot in build-debian/NAME, its package lists brought up to date.
+# A fresh chroot of the architecture in build-debian/NAME, its package lists
+# brought up to date.
 fresh_chroot() {
     local root=$work/$1
     mkdir -p "$root"
-    tar -xf "$tarball" -C "$root"
+    tar -xf "$(chroot_tarball "$2")" -C "$root"
     cp /etc/resolv.conf "$root/etc/resolv.conf"
-    in_chroot "$root" rw net apt-get update -qq >/dev/null
+    in_chroot "$1" "$2" rw net apt-get update -qq >/dev/null
 }
 
-# The source package: the tree's tracked files, as dpkg-source makes it.
-mkdir -p "$work/source/quorvane-$version"
-git ls-files -z | xargs -0 cp --parents -t "$work/source/quorvane-$version"
-(cd "$work/source" && dpkg-source --build "quorvane-$version" >/dev/null)
-echo "debian-test: made $(cd "$work/source" && echo quorvane_"$version".*)"
+# The source package: the release's source tarball as its .orig tarball,
+# unpacked, with debian/ as its Debian part.
+scripts/make-packages.sh --out "$work/release" --builds "$work/release-builds" source >/dev/null
+orig=quorvane_$upstream.orig.tar.gz
+mkdir -p "$work/source"
+cp "$work/release/quorvane-$upstream.tar.gz" "$work/source/$orig"
+tar -xzf "$work/source/$orig" -C "$work/source"
+(cd "$work/source" && dpkg-source --build "quorvane-$upstream" >/dev/null)
+echo "debian-test: made $(cd "$work/source" && echo quorvane_"$upstream"*)"
 
-# Builds the source package in a fresh chroot, build-debian/NAME, in
-# /build/NAME, with the build profile PROFILE (nocheck, or none): its build
-# dependencies installed, then built by the user builder without network;
-# /dev/shm read-only where the tests run.
+# Where ptrace is refused, as a container sandbox's seccomp profile refuses it.
+without_ptrace=$work/without-ptrace
+c++ -std=c++20 -O2 -o "$without_ptrace" tests/without_ptrace.cpp
+
+# One build of the source package, NAME (first, second, i386), in a fresh
+# chroot build-debian/NAME, in /build/NAME: its build dependencies installed,
+# then built by the user builder without network, then cleaned; its log in
+# build-debian/NAME.build.log.
 build() {
-    local name=$1 profile=$2 root=$work/$1 shm=rw environment=
-    [ -n "$profile" ] || shm=ro
+    local name=$1 build_arch=$arch profile='' shm=ro wrap=()
+    case "$name" in
+    first) profile=nocheck shm=rw ;;
+    second) wrap=(--wrap "$without_ptrace") ;;
+    i386) build_arch=i386 ;;
+    esac
+    local root=$work/$name environment=
     [ -z "$profile" ] || environment="DEB_BUILD_OPTIONS=$profile DEB_BUILD_PROFILES=$profile"
-    fresh_chroot "$name"
+    fresh_chroot "$name" "$build_arch"
     mkdir -p "$root/build/$name"
-    cp "$work/source/quorvane_$version.dsc" "$work/source/quorvane_$version.tar.xz" "$root/build/"
+    cp "$work/source/quorvane_$version.dsc" "$work/source/$orig" \
+        "$work/source/quorvane_$version.debian.tar.xz" "$root/build/"
     # The user who builds, written in as useradd would (Debian 13's buildd
     # chroot has no useradd).
     echo "builder:x:2000:2000:builder:/build:/bin/sh" >>"$root/etc/passwd"
     echo "builder:x:2000:" >>"$root/etc/group"
-    in_chroot "$root" rw net sh -c "cd /build && dpkg-source -x -q quorvane_$version.dsc $name/quorvane-$version &&
+    in_chroot "$name" "$build_arch" rw net sh -c "cd /build &&
+        dpkg-source -x -q quorvane_$version.dsc $name/quorvane-$upstream &&
         DEBIAN_FRONTEND=noninteractive apt-get build-dep -qq -y ${profile:+-P $profile} \
-            ./$name/quorvane-$version >/dev/null && chown -R builder /build/$name" >/dev/null
+            ./$name/quorvane-$upstream >/dev/null 2>&1 && chown -R builder /build/$name"
     local start=$SECONDS
-    in_chroot "$root" "$shm" none runuser -u builder -- sh -c \
-        "cd /build/$name/quorvane-$version && $environment dpkg-buildpackage -us -uc" \
-        >"$work/$name.log" 2>&1 || { tail -60 "$work/$name.log"; fail "the $name build failed"; }
-    echo "debian-test: built in /build/$name${profile:+ ($profile)}, without network, in" \
-        "$((SECONDS - start)) s"
+    in_chroot "${wrap[@]}" "$name" "$build_arch" "$shm" none runuser -u builder -- sh -c \
+        "cd /build/$name/quorvane-$upstream && $environment dpkg-buildpackage -us -uc" \
+        >"$work/$name.build.log" 2>&1 || { tail -60 "$work/$name.build.log"; return 1; }
+    echo "built on $build_arch${profile:+ ($profile)}${wrap[*]:+ where ptrace is refused}," \
+        "without network, in $((SECONDS - start)) s"
+    grep -E '^[0-9]+% tests passed|tests passed, ' "$work/$name.build.log" | sed 's/^/dh_auto_test: /'
+    ! grep -E 'warning:' "$work/$name.build.log" || { echo "the build warns"; return 1; }
+    in_chroot "$name" "$build_arch" rw none runuser -u builder -- sh -c \
+        "cd /build/$name/quorvane-$upstream && debian/rules clean" >/dev/null 2>&1
+    diff -r "$work/source/quorvane-$upstream" "$root/build/$name/quorvane-$upstream" ||
+        { echo "debian/rules clean leaves the tree otherwise than it was unpacked"; return 1; }
 }
-build first nocheck
-build second ""
-grep -E '^[0-9]+% tests passed|tests passed, ' "$work/second.log" | sed 's/^/debian-test: dh_auto_test: /'
+# The chroots are made before (one mmdebstrap at a time), the builds at once.
+chroot_tarball "$arch" >/dev/null
+chroot_tarball i386 >/dev/null
+start=$SECONDS
+in_parallel "$work" build first second i386
+report_parallel "$work" debian-test builds "$start" first second i386 | sed 's/^/debian-test: /' ||
+    fail "the builds failed: ${parallel_failed[*]}"
 deb=quorvane_${version}_$arch.deb
 first=$work/first/build/first/$deb
 second=$work/second/build/second/$deb
 cmp "$first" "$second" || fail "the two builds give two .debs"
-echo "debian-test: both builds give the same $deb"
-# Debian's flags taken as they are: no warning of the compiler's, and the
-# program as hardened as the CPack one.
-! grep -E 'warning:' "$work/second.log" || fail "the build warns"
-rm -rf "$work/unpacked"
-dpkg-deb -x "$second" "$work/unpacked"
-mapfile -t options < <(hardening_options "$arch")
-hardening-check "${options[@]}" "$work/unpacked/usr/bin/quorvane" ||
-    fail "hardening-check ${options[*]}"
+echo "debian-test: both builds on $arch give the same $deb"
+# Debian's flags taken as they are: the program as hardened as the CPack one.
+for build_arch in "$arch" i386; do
+    name=second
+    [ "$build_arch" = "$arch" ] || name=$build_arch
+    rm -rf "$work/unpacked"
+    dpkg-deb -x "$work/$name/build/$name/quorvane_${version}_$build_arch.deb" "$work/unpacked"
+    mapfile -t options < <(hardening_options "$build_arch")
+    hardening-check "${options[@]}" "$work/unpacked/usr/bin/quorvane" ||
+        fail "hardening-check ${options[*]}"
+done
+
+# A used tree: the build output the project's own scripts leave there (a
+# configured build folder, a log, dist/ with packages) is no part of the
+# source package that dpkg-buildpackage -S makes in it.
+used=$work/used/quorvane-$upstream
+mkdir -p "$work/used"
+cp -a "$work/source/quorvane-$upstream" "$used"
+cp "$work/source/$orig" "$work/used/"
+(
+    cd "$used"
+    cmake -S . -B build-test -DBUILD_TESTING=OFF >/dev/null
+    scripts/make-packages.sh --out dist --builds build-packages source >/dev/null
+    cp "$first" dist/
+    mkdir build-logs && echo "a log" >build-logs/build.log
+    dpkg-buildpackage -S -us -uc -d >"$work/used.log" 2>&1
+) || { tail -30 "$work/used.log"; fail "dpkg-buildpackage -S in a used tree failed"; }
+held=$(tar -tJf "$work/used/quorvane_$version.debian.tar.xz" | grep -v '^debian/' || true)
+[ -z "$held" ] || fail "the source package made in a used tree holds: $held"
+cmp -s "$work/used/quorvane_$version.debian.tar.xz" "$work/source/quorvane_$version.debian.tar.xz" ||
+    fail "the source package made in a used tree differs from the one made in a fresh one"
+echo "debian-test: dpkg-buildpackage -S in a used tree: the source package leaves its build output out"
 
 # lintian, as Debian's archive runs it, on what an upload would hold.
-changes=$work/second/build/second/quorvane_${version}_$arch.changes
-findings=$(lintian --pedantic -E -I "$changes" 2>&1) || true
+changes=("$work/second/build/second/quorvane_${version}_$arch.changes"
+    "$work/i386/build/i386/quorvane_${version}_i386.changes")
+findings=$(lintian --pedantic -E -I "${changes[@]}" 2>&1 | grep -v '^running with root privileges') || true
 echo "$findings" | sed 's/^/lintian: /'
-unexpected=$(grep -E '^[EW]: ' <<<"$findings" | grep -v ' initial-upload-closes-no-bugs' || true)
+unexpected=$(grep -E '^[EW]: ' <<<"$findings" | grep -vE "$lintian_accepted" || true)
 [ -z "$unexpected" ] || fail "lintian: $unexpected"
 
 # autopkgtest: debian/tests against the .deb, installed in a fresh chroot.
-fresh_chroot autopkgtest
+fresh_chroot autopkgtest "$arch"
 status=0
 with_mounts "$work/autopkgtest" rw net autopkgtest --output-dir "$work/autopkgtest-out" \
     "$second" "$work/second/build/quorvane_$version.dsc" -- chroot "$work/autopkgtest" \
@@ -144,8 +223,9 @@ grep -E '^(report|[a-z0-9-]+) +(PASS|FAIL|SKIP|FLAKY)' "$work/autopkgtest.log" |
 
 # The CPack .deb of this machine: the same files, the same Depends.
 scripts/make-packages.sh --out "$work/cpack" --builds "$work/cpack-builds" native >/dev/null
-cpack=$work/cpack/$deb
-diff <(deb_files "$cpack") <(deb_files "$second") >"$work/files.diff" ||
+cpack=$work/cpack/quorvane_${upstream}_$arch.deb
+diff <(deb_files "$cpack" | sed 's,/changelog\.gz$,/changelog.Debian.gz,') <(deb_files "$second") \
+    >"$work/files.diff" ||
     { cat "$work/files.diff"; fail "the files of the CPack .deb (<) and the source package's (>) differ"; }
 depends_cpack=$(dpkg-deb -f "$cpack" Depends)
 depends=$(dpkg-deb -f "$second" Depends)

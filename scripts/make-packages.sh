@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
-# Makes the packages:
-#   quorvane_1.0_ARCH.deb   for this machine's architecture and for the other
+# Makes the packages (VERSION: project() in CMakeLists.txt):
+#   quorvane-VERSION.tar.gz the release's source tarball: what git tracks,
+#                           under quorvane-VERSION/;
+#   quorvane_VERSION_ARCH.deb
+#                           for this machine's architecture and for the other
 #                           release architectures of Debian 12 and 13
 #                           (cross-compiled);
-#   quorvane-1.0-linux-ARCH.tar.gz
+#   quorvane-VERSION-linux-ARCH.tar.gz
 #                           a static executable for any Linux, for the same
 #                           architectures (ARCH as Debian names them), with
 #                           its manual page, the README, the licence and the C
 #                           library's version and terms; beside them, the C
 #                           library's source, as many of its files as the
 #                           archive serves;
-#   quorvane-1.0-win32.zip  the 32-bit Windows build, with the README and the licence;
-#   quorvane-1.0-win64.zip  the 64-bit Windows build, with the same.
+#   quorvane-VERSION-win32.zip, quorvane-VERSION-win64.zip
+#                           the 32-bit and the 64-bit Windows build, with the
+#                           README and the licence.
 #
 #   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
 #   scripts/make-packages.sh --fetch [TARGET...]
 #
-# TARGET: native (this machine's architecture), another architecture of
-# scripts/architectures.txt, static-ARCH (the tarball of one of these, or of
-# this machine's), win32 or win64; all of them by default.
+# TARGET: source, native (this machine's architecture), another architecture
+# of scripts/architectures.txt, static-ARCH (the tarball of one of these, or
+# of this machine's), win32 or win64; all of them by default.
 # The packages go to DIR (default: dist), each target's build to its own
 # folder under --builds (default: build-packages). It installs what it needs
 # (the compilers, and dpkg-dev and file, which CPack's .deb generator runs)
@@ -35,6 +39,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/parallel.sh
+. scripts/lib/version.sh
+version=$(project_version)
 out=dist
 builds=build-packages
 fetch_only=
@@ -48,17 +54,21 @@ while [ $# -gt 0 ]; do
     esac
 done
 host=$(dpkg --print-architecture)
-[ $# -gt 0 ] || set -- native "${cross_architectures[@]}" \
+[ $# -gt 0 ] || set -- source native "${cross_architectures[@]}" \
     "static-$host" "${cross_architectures[@]/#/static-}" win32 win64
 
 packages=(cmake make dpkg-dev file)
+source=
+builds_asked=()
 for target in "$@"; do
+    [ "$target" != source ] || { source=1; continue; }
+    builds_asked+=("$target")
     case "${target#static-}" in
     native | "$host") packages+=(g++) ;;
     win32) packages+=(g++-mingw-w64-i686) ;;
     win64) packages+=(g++-mingw-w64-x86-64) ;;
     *) packages+=("$(cross_compilers "${target#static-}")") || {
-        echo "make-packages: unknown target '$target' (native ${cross_architectures[*]}" \
+        echo "make-packages: unknown target '$target' (source native ${cross_architectures[*]}" \
             "static-ARCH win32 win64)" >&2
         exit 2
     } ;;
@@ -119,6 +129,33 @@ glibc_source() {
     echo "$dir"
 }
 
+# The release's source tarball, quorvane-VERSION.tar.gz, for anyone who builds
+# from source (Debian's source package takes it as its .orig tarball): under
+# quorvane-VERSION/, the files git tracks, or, in a tree that is no git work
+# tree (an export), every file but the build output .gitignore names; each
+# dated by the release, owned by root, with git's modes (644, 755 where
+# executable), in the order of their names, compressed without a name or a
+# time: the same bytes from any copy of the same sources.
+source_files() {
+    if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
+        git ls-files -z
+    else
+        local prune=(-name .git) pattern
+        while read -r pattern; do
+            prune+=(-o -path "./${pattern%/}")
+        done < <(sed -e '/^#/d' -e '/^$/d' -e 's,^/,,' .gitignore)
+        find . -mindepth 1 \( "${prune[@]}" \) -prune -o -type f -printf '%P\0'
+    fi
+}
+make_source() {
+    local name=quorvane-$version
+    source_files | LC_ALL=C sort -z |
+        tar --create --format=gnu --owner=0 --group=0 --numeric-owner \
+            --mtime="@$(source_date_epoch)" --mode=a+rX,u+w,go-w --transform="s,^,$name/," \
+            --no-recursion --null --files-from=- | gzip -9n >"$out/$name.tar.gz.part"
+    mv "$out/$name.tar.gz.part" "$out/$name.tar.gz"
+}
+
 # One target: configure, build and package it.
 make_one() {
     local target=$1 dir="$builds/$1" options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
@@ -151,7 +188,7 @@ make_one() {
 
 # The C libraries first, one at a time (apt), then the targets in parallel.
 linux=()
-for target in "$@"; do
+for target in "${builds_asked[@]}"; do
     case "$target" in native) linux+=("$host") ;; win32 | win64 | static-*) ;; *) linux+=("$target") ;; esac
 done
 declare -A lists=()
@@ -165,16 +202,20 @@ for arch in "${linux[@]}"; do
     libc6 "$arch" >/dev/null
 done
 [ -z "$fetch_only" ] || exit 0
-in_parallel "$builds" make_one "$@"
+made=()
+if [ -n "$source" ]; then
+    make_source
+    made+=("quorvane-$version.tar.gz")
+fi
+in_parallel "$builds" make_one "${builds_asked[@]}"
 for target in "${parallel_failed[@]}"; do
     cat "$builds/$target.log" >&2
 done
 [ ${#parallel_failed[@]} -eq 0 ] || { echo "make-packages: failed: ${parallel_failed[*]}" >&2; exit 1; }
 # What was made: each target's package, and the source of each glibc version
 # the static executables hold, beside them.
-made=()
 declare -A glibc_versions=()
-for target in "$@"; do
+for target in "${builds_asked[@]}"; do
     for package in "$builds/$target"/quorvane_*.deb "$builds/$target"/quorvane-*.zip \
         "$builds/$target"/quorvane-*.tar.gz; do
         [ ! -f "$package" ] || made+=("${package##*/}")

@@ -2,10 +2,13 @@
 # Makes and checks what users install:
 #   scripts/package-check.sh LINUX_BUILD [TARGET...]
 # TARGET as for scripts/make-packages.sh (default: all of them).
-# - cmake --install puts bin/quorvane and share/man/man1/quorvane.1 under a prefix;
+# - cmake --install puts bin/quorvane and share/man/man1/quorvane.1 under a
+#   prefix, and nothing else;
 # - the manual page passes groff -t -man -ww -z and renders at 80 columns without
 #   a warning, its version filled in and its identifiers unbroken;
-# - scripts/make-packages.sh makes every .deb and the Windows zips; each .deb's
+# - scripts/make-packages.sh makes the source tarball, every .deb and the
+#   Windows zips; the source tarball holds exactly the files git tracks,
+#   under quorvane-VERSION/; each .deb's
 #   control fields (its own Architecture, libc6 as its dependency) and file
 #   list are right, its copyright file holds the licence and its changelog the
 #   version; lintian (pedantic, info and experimental tags) finds nothing that
@@ -21,13 +24,19 @@
 #   terms), the C library's source lies beside it, and this machine's runs;
 # - made again from a git clone and from an export without git, in other
 #   build folders at other moments, every package is the same bytes, its time
-#   stamps the last changelog entry's;
+#   stamps the last changelog entry's; the export's source tarball, unpacked
+#   where only cmake, make, a compiler and its binutils are on PATH (no git,
+#   no Debian tool), builds with g++ and with clang++, and installs with
+#   DESTDIR and --prefix /usr the program and its manual page;
 # - dist/SHA256SUMS lists every file made, and each checks.
+# The version is project()'s (scripts/lib/version.sh), the notice LICENSE's.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
+. scripts/lib/version.sh
 need_leg_packages packages
+version=$(project_version)
 linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD [TARGET...]}")
 shift
 work=$(mktemp -d)
@@ -40,17 +49,25 @@ host=$(dpkg --print-architecture)
 check_runs() {
     local lines
     lines=$("$@" "$work/sample.txt" | tr -d '\r')
-    [ "$(sed -n 1p <<<"$lines")" = "Quorvane Version 1.0" ] || fail "$*: banner: $lines"
+    [ "$(sed -n 1p <<<"$lines")" = "Quorvane Version $version" ] || fail "$*: banner: $lines"
     grep -qxF "$(sed -n 2p <<<"$lines")" LICENSE || fail "$*: the banner's notice is not LICENSE's"
     [ "$(sed -n 5p <<<"$lines")" = "Atributes:32" ] || fail "$*: report: $lines"
 }
 
+# What `cmake --install` puts under DESTDIR/PREFIX: the program and its
+# manual page, nothing else.
+#   check_install ROOT PREFIX   (PREFIX: "" or "usr/")
+check_install() {
+    local installed
+    installed=$(find "$1" -type f -printf '%P\n' | LC_ALL=C sort | tr '\n' ' ')
+    [ "$installed" = "${2}bin/quorvane ${2}share/man/man1/quorvane.1 " ] ||
+        fail "cmake --install put: $installed"
+    check_runs "$1/${2}bin/quorvane"
+}
+
 echo "== cmake --install"
 cmake --install "$linux" --prefix "$work/prefix" >/dev/null
-for f in bin/quorvane share/man/man1/quorvane.1; do
-    [ -f "$work/prefix/$f" ] || fail "cmake --install did not put $f"
-done
-check_runs "$work/prefix/bin/quorvane"
+check_install "$work/prefix" ""
 
 echo "== manual page"
 page="$work/prefix/share/man/man1/quorvane.1"
@@ -59,7 +76,11 @@ warnings=$(groff -t -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
 shown=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
 [ ! -s "$work/man.err" ] || fail "man: $(cat "$work/man.err")"
-grep -q '^\.TH QUORVANE 1 .*"Quorvane 1.0"' "$page" || fail "manual page version"
+# Dated by the changelog's last entry, as written there.
+released=$(date -d "$(sed -n 's/^ -- .*>  [A-Za-z]*, *\([0-9]* [A-Za-z]* [0-9]*\) .*/\1/p' debian/changelog |
+    head -1)" +%F)
+grep -q "^\\.TH QUORVANE 1 \"$released\" \"Quorvane $version\"" "$page" ||
+    fail "the manual page's version and date: $(grep '^\.TH' "$page")"
 ! grep -q '@[A-Z_]*@' "$page" || fail "the manual page is not filled in"
 for identifier in system.ntfs_attrib system.ntfs_crtime user.DOSATTRIB user.cifs.dosattrib \
     FAT_IOCTL_GET_ATTRIBUTES ZFS_IOC_GETDOSFLAGS; do
@@ -75,6 +96,14 @@ made=$(find "$work/first" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' 
     tr '\n' ' ')
 [ "$listed" = "$made" ] || fail "SHA256SUMS lists $listed, not what was made: $made"
 echo "SHA256SUMS: $(wc -l <"$work/first/SHA256SUMS") files, each checks"
+source_tarball=$work/first/quorvane-$version.tar.gz
+if [ -f "$source_tarball" ]; then
+    listed=$(tar -tzf "$source_tarball" | LC_ALL=C sort)
+    [ "$listed" = "$(git ls-files | sed "s,^,quorvane-$version/," | LC_ALL=C sort)" ] ||
+        fail "$source_tarball does not hold exactly the files git tracks: $listed"
+    echo "quorvane-$version.tar.gz: the $(wc -l <<<"$listed") files git tracks," \
+        "$(stat -c %s "$source_tarball") bytes"
+fi
 debs=("$work"/first/quorvane_*.deb)
 for deb in "${debs[@]}"; do
     [ -f "$deb" ] || continue
@@ -82,7 +111,7 @@ for deb in "${debs[@]}"; do
     arch=${arch%.deb}
     field() { dpkg-deb -f "$deb" "$1"; }
     [ "$(field Package)" = quorvane ] || fail "$arch: Package: $(field Package)"
-    [ "$(field Version)" = 1.0 ] || fail "$arch: Version: $(field Version)"
+    [ "$(field Version)" = "$version" ] || fail "$arch: Version: $(field Version)"
     [ "$(field Architecture)" = "$arch" ] || fail "$arch: Architecture: $(field Architecture)"
     [[ "$(field Depends)" == "libc6 (>= "* ]] || fail "$arch: Depends: $(field Depends)"
     [ "$(field Description | wc -l)" -gt 2 ] || fail "$arch: no long description"
@@ -107,8 +136,11 @@ for deb in "${debs[@]}"; do
     grep -qx "Copyright: $notice" "$copyright" || fail "$arch: copyright does not name: $notice"
     diff <(licence_text) <(sed -n 's/^ //p' "$copyright" | sed 's/^\.$//') >/dev/null ||
         fail "$arch: the copyright file's licence is not LICENSE"
+    # The source package's changelog: its last entry is this version, with
+    # the source package's Debian revision.
     zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
-        grep -q "^quorvane ($(field Version)) " || fail "$arch: the changelog's last entry is not $(field Version)"
+        grep -q "^quorvane ($(field Version)-[0-9.]*) " ||
+        fail "$arch: the changelog's last entry is not $(field Version)"
     mapfile -t options < <(hardening_options "$arch")
     hardening-check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
@@ -116,25 +148,26 @@ for deb in "${debs[@]}"; do
 done
 # One lintian run for them all: it takes its time to start.
 findings=$(lintian --pedantic -I -E "${debs[@]}" 2>/dev/null) || fail "lintian failed: $findings"
-[ -z "$findings" ] || fail "lintian: $findings"
-echo "lintian --pedantic -I -E: clean on ${#debs[@]} packages"
+unexpected=$(grep -vE "$lintian_accepted" <<<"$findings" || true)
+[ -z "$unexpected" ] || fail "lintian: $unexpected"
+echo "lintian --pedantic -I -E: nothing but what the packages carry knowingly, on ${#debs[@]} packages"
 
-if [ -f "$work/first/quorvane_1.0_$host.deb" ]; then
+if [ -f "$work/first/quorvane_${version}_$host.deb" ]; then
     if [ "$(id -u)" -eq 0 ]; then
-        dpkg -i "$work/first/quorvane_1.0_$host.deb" >/dev/null
+        dpkg -i "$work/first/quorvane_${version}_$host.deb" >/dev/null
         [ "$(command -v quorvane)" = /usr/bin/quorvane ] || fail "quorvane not on PATH"
         check_runs quorvane
         [ "$(man -w quorvane)" = /usr/share/man/man1/quorvane.1.gz ] || fail "man -w quorvane"
         dpkg -r quorvane >/dev/null
         [ ! -e /usr/bin/quorvane ] || fail "dpkg -r left /usr/bin/quorvane"
-        echo "quorvane_1.0_$host.deb: installed, ran from PATH, removed"
+        echo "quorvane_${version}_$host.deb: installed, ran from PATH, removed"
     else
         echo "not root: the .deb was checked but not installed"
     fi
 fi
 
 for processor in x86:win32 amd64:win64; do
-    zip="$work/first/quorvane-1.0-${processor#*:}.zip"
+    zip="$work/first/quorvane-$version-${processor#*:}.zip"
     processor=${processor%:*}
     [ -f "$zip" ] || continue
     listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
@@ -206,3 +239,28 @@ for tarball in "$work"/export-out/quorvane-*-linux-*.tar.gz; do
 done
 echo "$(ls "$work/first" | wc -l) packages: the same bytes from this tree, a clone and an export" \
     "without git; dated by the changelog"
+
+source_tarball=$work/export-out/quorvane-$version.tar.gz
+if [ -f "$source_tarball" ]; then
+    echo "== The export's source tarball, built where only cmake, make and a compiler are"
+    # A PATH of these alone: no git, no Debian tool.
+    tools=$work/tools
+    mkdir "$tools"
+    for tool in cmake make sh g++ clang++ ar ranlib objcopy ld as strip nm; do
+        ln -s "$(command -v "$tool")" "$tools/$tool"
+    done
+    for compiler in g++ clang++; do
+        dir=$work/from-source-$compiler
+        mkdir "$dir"
+        tar -xzf "$source_tarball" -C "$dir"
+        env -i PATH="$tools" cmake -S "$dir/quorvane-$version" -B "$dir/build" \
+            -DCMAKE_CXX_COMPILER="$compiler" >"$dir/build.log" 2>&1 &&
+            env -i PATH="$tools" cmake --build "$dir/build" -j "$(nproc)" >>"$dir/build.log" 2>&1 ||
+            { cat "$dir/build.log"; fail "the source tarball does not build with $compiler"; }
+        ! grep 'warning' "$dir/build.log" || fail "the build with $compiler warns"
+        env -i PATH="$tools" DESTDIR="$dir/installed" cmake --install "$dir/build" --prefix /usr \
+            >/dev/null
+        check_install "$dir/installed" usr/
+        echo "quorvane-$version.tar.gz: built with $compiler and installed under DESTDIR"
+    done
+fi

@@ -3,7 +3,7 @@
 # of the machine's release as a user without network, checked with lintian
 # and autopkgtest, and compared with the CPack .deb (scripts/debian-test.sh).
 needs=()
-packages=(mmdebstrap dpkg-dev lintian autopkgtest cmake g++ make file git)
+packages=(mmdebstrap dpkg-dev debhelper lintian autopkgtest cmake g++ make file git)
 run() {
     scripts/debian-test.sh
 }

@@ -3,7 +3,7 @@
 # reproducibility (scripts/package-check.sh).
 needs=(windows build)
 # shellcheck disable=SC2207
-packages=(dpkg-dev file lintian devscripts groff-base man-db wine wine64 binutils
+packages=(dpkg-dev file lintian devscripts groff-base man-db wine wine64 binutils clang
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 $(cross_compilers "${cross_architectures[@]}"))
 prepare() {
     scripts/make-packages.sh --fetch

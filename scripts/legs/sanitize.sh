@@ -4,7 +4,8 @@
 needs=()
 packages=(cmake g++ make libgtest-dev tzdata ntfs-3g bindfs strace e2fsprogs)
 run() {
-    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON >/dev/null
+    cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_SANITIZE=ON -DBUILD_TESTING=ON \
+        >/dev/null
     cmake --build build-sanitize -j "$(nproc)" >/dev/null
     ctest --test-dir build-sanitize -j "$(nproc)" --output-on-failure
 }

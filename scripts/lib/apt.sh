@@ -31,6 +31,13 @@ deb_files() {
     dpkg-deb -c "$1" | awk '$NF !~ /\/$/ {print $NF}' | sort
 }
 
+# lintian's tags that the packages carry knowingly, as a grep -E pattern of
+# its lines: a first upload closes no bug (initial-upload-closes-no-bugs),
+# as there is none to close of a package Debian does not have yet.
+# shellcheck disable=SC2034 # for the scripts that source this
+lintian_accepted=' initial-upload-closes-no-bugs( |$)'
+
+
 # The foreign architectures that the packages named (name:arch) need and dpkg
 # does not have yet, each once.
 new_architectures() {
