@@ -2,19 +2,19 @@
 # Checks the resources of quorvane.exe: the application manifest asks for
 # UTF-8 as the program's code page and names the processor the program is
 # for (x86, the default, or amd64), and the version resource carries the
-# version of project() in CMakeLists.txt and the banner's notice.
+# version of project() in CMakeLists.txt and the banner's notice (LICENSE's).
 #   scripts/check-resources.sh quorvane.exe [x86|amd64]
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
+. scripts/lib/version.sh
 need_leg_packages windows
 exe=$(realpath "${1:?usage: check-resources.sh quorvane.exe [x86|amd64]}")
 processor=${2:-x86}
 fail() { echo "$exe: $*" >&2; exit 1; }
-version=$(sed -n 's/^project(quorvane VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-notice=$(sed -n 's/^set(QUORVANE_COPYRIGHT "\(.*\)")$/\1/p' CMakeLists.txt)
-[ -n "$version" ] && [ -n "$notice" ] || fail "cannot read the version and notice from CMakeLists.txt"
+version=$(project_version)
+notice=$(grep -m1 '^Copyright (c) ' LICENSE) || fail "LICENSE holds no notice"
 IFS=. read -r -a parts <<<"$version.0.0.0" # Windows versions have four numbers
 major=${parts[0]} minor=${parts[1]} patch=${parts[2]} tweak=${parts[3]}
 
