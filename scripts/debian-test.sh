@@ -123,9 +123,9 @@ without_ptrace=$work/without-ptrace
 c++ -std=c++20 -O2 -o "$without_ptrace" tests/without_ptrace.cpp
 
 # One build of the source package, NAME (first, second, i386), in a fresh
-# chroot build-debian/NAME, in /build/NAME: its build dependencies installed,
-# then built by the user builder without network, then cleaned; its log in
-# build-debian/NAME.build.log.
+# chroot build-debian/NAME, in /build/NAME (a copy of it as unpacked beside
+# it): its build dependencies installed, then built by the user builder
+# without network, then cleaned; its log in build-debian/NAME.build.log.
 build() {
     local name=$1 build_arch=$arch profile='' shm=ro wrap=()
     case "$name" in
@@ -145,6 +145,7 @@ build() {
     echo "builder:x:2000:" >>"$root/etc/group"
     in_chroot "$name" "$build_arch" rw net sh -c "cd /build &&
         dpkg-source -x -q quorvane_$version.dsc $name/quorvane-$upstream &&
+        cp -a $name/quorvane-$upstream $name/unpacked &&
         DEBIAN_FRONTEND=noninteractive apt-get build-dep -qq -y ${profile:+-P $profile} \
             ./$name/quorvane-$upstream >/dev/null 2>&1 && chown -R builder /build/$name"
     local start=$SECONDS
@@ -153,11 +154,11 @@ build() {
         >"$work/$name.build.log" 2>&1 || { tail -60 "$work/$name.build.log"; return 1; }
     echo "built on $build_arch${profile:+ ($profile)}${wrap[*]:+ where ptrace is refused}," \
         "without network, in $((SECONDS - start)) s"
-    grep -E '^[0-9]+% tests passed|tests passed, ' "$work/$name.build.log" | sed 's/^/dh_auto_test: /'
+    grep -E '^[0-9]+% tests passed|tests passed, ' "$work/$name.build.log" | sed 's/^/dh_auto_test: /' || true
     ! grep -E 'warning:' "$work/$name.build.log" || { echo "the build warns"; return 1; }
     in_chroot "$name" "$build_arch" rw none runuser -u builder -- sh -c \
         "cd /build/$name/quorvane-$upstream && debian/rules clean" >/dev/null 2>&1
-    diff -r "$work/source/quorvane-$upstream" "$root/build/$name/quorvane-$upstream" ||
+    diff -r "$root/build/$name/unpacked" "$root/build/$name/quorvane-$upstream" ||
         { echo "debian/rules clean leaves the tree otherwise than it was unpacked"; return 1; }
 }
 # The chroots are made before (one mmdebstrap at a time), the builds at once.
@@ -165,7 +166,7 @@ chroot_tarball "$arch" >/dev/null
 chroot_tarball i386 >/dev/null
 start=$SECONDS
 in_parallel "$work" build first second i386
-report_parallel "$work" debian-test builds "$start" first second i386 | sed 's/^/debian-test: /' ||
+report_parallel "$work" debian-test builds "$start" first second i386 ||
     fail "the builds failed: ${parallel_failed[*]}"
 deb=quorvane_${version}_$arch.deb
 first=$work/first/build/first/$deb
