@@ -18,6 +18,8 @@
 #   buildd; the two builds of this machine's architecture give the same
 #   .deb, none warns, and after each `debian/rules clean` leaves the tree as
 #   it was unpacked;
+# - with DEB_BUILD_OPTIONS=noopt the build adds no fortification (it needs
+#   optimisation, and dpkg-buildflags leaves it out there);
 # - in a tree where the project's own scripts have left their build output
 #   (build folders, dist/ with packages), dpkg-buildpackage -S gives a source
 #   package without it;
@@ -204,6 +206,19 @@ held=$(tar -tJf "$work/used/quorvane_$version.debian.tar.xz" | grep -v '^debian/
 cmp -s "$work/used/quorvane_$version.debian.tar.xz" "$work/source/quorvane_$version.debian.tar.xz" ||
     fail "the source package made in a used tree differs from the one made in a fresh one"
 echo "debian-test: dpkg-buildpackage -S in a used tree: the source package leaves its build output out"
+
+# DEB_BUILD_OPTIONS=noopt: -O0, where dpkg-buildflags leaves fortification
+# out, which needs optimisation; the build adds none of its own either.
+(
+    export DEB_BUILD_OPTIONS=noopt DEB_BUILD_MAINT_OPTIONS=hardening=+all
+    CXXFLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
+        LDFLAGS=$(dpkg-buildflags --get LDFLAGS) cmake -S . -B "$work/noopt" -DCMAKE_BUILD_TYPE=None \
+        >/dev/null
+)
+flags=$(cat "$work/noopt/CMakeFiles/quorvane.dir/flags.make")
+[[ "$flags" == *" -O0 "* && "$flags" != *_FORTIFY_SOURCE* ]] ||
+    fail "with DEB_BUILD_OPTIONS=noopt: $(grep CXX_FLAGS "$work/noopt/CMakeFiles/quorvane.dir/flags.make")"
+echo "debian-test: DEB_BUILD_OPTIONS=noopt builds at -O0 without fortification"
 
 # lintian, as Debian's archive runs it, on what an upload would hold.
 changes=("$work/second/build/second/quorvane_${version}_$arch.changes"

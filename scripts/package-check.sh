@@ -95,7 +95,12 @@ listed=$(awk '{print $2}' "$work/first/SHA256SUMS" | tr '\n' ' ')
 made=$(find "$work/first" -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |
     tr '\n' ' ')
 [ "$listed" = "$made" ] || fail "SHA256SUMS lists $listed, not what was made: $made"
-echo "SHA256SUMS: $(wc -l <"$work/first/SHA256SUMS") files, each checks"
+# One download beside it, as a user checks it.
+mkdir "$work/one"
+cp "$work/first/SHA256SUMS" "$work/first/$(awk 'NR == 1 {print $2}' "$work/first/SHA256SUMS")" "$work/one/"
+(cd "$work/one" && sha256sum -c --ignore-missing --quiet SHA256SUMS) ||
+    fail "one download does not check with sha256sum -c --ignore-missing"
+echo "SHA256SUMS: $(wc -l <"$work/first/SHA256SUMS") files, each checks, also alone"
 source_tarball=$work/first/quorvane-$version.tar.gz
 if [ -f "$source_tarball" ]; then
     listed=$(tar -tzf "$source_tarball" | LC_ALL=C sort)
