@@ -13,16 +13,17 @@
 #                           library's version and terms; beside them, the C
 #                           library's source, as many of its files as the
 #                           archive serves;
-#   quorvane-VERSION-win32.zip, quorvane-VERSION-win64.zip
-#                           the 32-bit and the 64-bit Windows build, with the
-#                           README and the licence.
+#   quorvane-VERSION-TARGET.zip
+#                           each Windows build of scripts/windows.txt (win32,
+#                           win64), with the README and the licence.
 #
 #   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
 #   scripts/make-packages.sh --fetch [TARGET...]
 #
 # TARGET: source, native (this machine's architecture), another architecture
 # of scripts/architectures.txt, static-ARCH (the tarball of one of these, or
-# of this machine's), win32 or win64; all of them by default.
+# of this machine's), or a Windows build (win32, win64); all of them by
+# default.
 # The packages go to DIR (default: dist), each target's build to its own
 # folder under --builds (default: build-packages). It installs what it needs
 # (the compilers, and dpkg-dev and file, which CPack's .deb generator runs)
@@ -40,6 +41,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/parallel.sh
 . scripts/lib/version.sh
+. scripts/lib/windows.sh
 version=$(project_version)
 out=dist
 builds=build-packages
@@ -55,23 +57,23 @@ while [ $# -gt 0 ]; do
 done
 host=$(dpkg --print-architecture)
 [ $# -gt 0 ] || set -- source native "${cross_architectures[@]}" \
-    "static-$host" "${cross_architectures[@]/#/static-}" win32 win64
+    "static-$host" "${cross_architectures[@]/#/static-}" "${windows_targets[@]}"
 
+unknown_target() {
+    echo "make-packages: unknown target '$1' (source native ${cross_architectures[*]}" \
+        "static-ARCH ${windows_targets[*]})" >&2
+    exit 2
+}
 packages=(cmake make dpkg-dev file)
 source=
 builds_asked=()
 for target in "$@"; do
     [ "$target" != source ] || { source=1; continue; }
     builds_asked+=("$target")
-    case "${target#static-}" in
-    native | "$host") packages+=(g++) ;;
-    win32) packages+=(g++-mingw-w64-i686) ;;
-    win64) packages+=(g++-mingw-w64-x86-64) ;;
-    *) packages+=("$(cross_compilers "${target#static-}")") || {
-        echo "make-packages: unknown target '$target' (source native ${cross_architectures[*]}" \
-            "static-ARCH win32 win64)" >&2
-        exit 2
-    } ;;
+    case "$target" in
+    native | "$host" | "static-$host") packages+=(g++) ;;
+    win*) packages+=("$(windows_compilers "$target")") || unknown_target "$target" ;;
+    *) packages+=("$(cross_compilers "${target#static-}")") || unknown_target "$target" ;;
     esac
 done
 need_packages "${packages[@]}"
@@ -165,8 +167,7 @@ make_one() {
     "static-$host") options+=(-DQUORVANE_STATIC=ON) ;;
     static-*) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch"
         -DQUORVANE_STATIC=ON) ;;
-    win32) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake) ;;
-    win64) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake) ;;
+    win*) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQUORVANE_WINDOWS="$target") ;;
     *) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$target"
         -DQUORVANE_TARGET_LIBC6="$(libc6 "$target")") ;;
     esac
@@ -189,7 +190,7 @@ make_one() {
 # The C libraries first, one at a time (apt), then the targets in parallel.
 linux=()
 for target in "${builds_asked[@]}"; do
-    case "$target" in native) linux+=("$host") ;; win32 | win64 | static-*) ;; *) linux+=("$target") ;; esac
+    case "$target" in native) linux+=("$host") ;; win* | static-*) ;; *) linux+=("$target") ;; esac
 done
 declare -A lists=()
 for arch in "${linux[@]}"; do

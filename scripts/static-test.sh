@@ -30,15 +30,6 @@ need_leg_packages static
     { echo "static-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "static-test: the empty root needs root"; exit 1; }
 
-# The zones the comparison shows, for the empty root (scripts/empty-root.sh).
-zones=$PWD/build-static/zoneinfo
-rm -rf "$zones"
-for zone in UTC Europe/Berlin America/New_York Asia/Kathmandu Australia/Lord_Howe \
-    Pacific/Kiritimati; do
-    mkdir -p "$zones/$(dirname "$zone")"
-    cp "/usr/share/zoneinfo/$zone" "$zones/$zone"
-done
-
 one() {
     local arch=$1 dir=$PWD/build-static/$1 options=() qemu emulator
     [ "$arch" = "$host" ] ||
@@ -51,7 +42,7 @@ one() {
     fault=$(static_executable_fault "$arch" "$program")
     [ -z "$fault" ] || { echo "$arch: $fault"; return 1; }
     if [ "$arch" = "$host" ]; then
-        emulator="$PWD/scripts/empty-root.sh $zones"
+        emulator=$PWD/scripts/empty-root.sh
         "$native/tests/report_test" --tool "$program" --gtest_brief=1
     else
         read -r _ qemu < <(cross_target "$arch")

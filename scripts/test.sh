@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test, in legs: one file each in
-# scripts/legs/ (what each tests: its first lines, and the table of legs in
-# doc/testing.md; the file format: scripts/lib/legs.sh).
+# scripts/legs/ (the format: scripts/lib/legs.sh).
 #   scripts/test.sh [LEG...]     the named legs (default: all of them)
+#   scripts/test.sh --list       each leg, the legs it needs, what it tests
 #
 # The legs that a chosen leg needs run too. Every leg runs as soon as what
 # it needs has passed, in parallel with the others. A line says when each
 # starts and ends (passed, FAILED or skipped, with its time); its whole
 # output goes to build-logs/LEG.log, and a failing leg's output is shown when
-# it fails. A table of the legs closes the run, which fails if any leg fails.
+# it fails. A table of the legs and their times closes the run, which fails
+# if any leg fails. A leg file that breaks the format is refused, with what
+# is wrong, before anything runs.
 # The packages the legs need are installed first, all at once, and what they
 # fetch (kernel, OpenZFS, other architectures' C libraries) is fetched into
 # the cache (scripts/lib/apt.sh).
@@ -17,11 +19,27 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 mapfile -t all < <(leg_names)
-[ $# -gt 0 ] || set -- "${all[@]}"
 declare -A needs=() chosen=()
+problems=0
 for leg in "${all[@]}"; do
-    needs[$leg]=$(leg_list "$leg" needs | tr '\n' ' ')
+    while read -r problem; do
+        echo "test.sh: scripts/legs/$leg.sh $problem" >&2
+        problems=1
+    done < <(leg_problems "$leg")
+    needs[$leg]=$(leg_list "$leg" needs 2>/dev/null | tr '\n' ' ')
 done
+cycle=$(leg_cycle needs)
+[ -z "$cycle" ] || { echo "test.sh: legs that need each other: $cycle" >&2; problems=1; }
+[ "$problems" -eq 0 ] || exit 2
+
+if [ "${1:-}" = --list ]; then
+    printf '%-10s %-16s %s\n' leg needs "what it tests"
+    for leg in "${all[@]}"; do
+        printf '%-10s %-16s %s\n' "$leg" "${needs[$leg]:--}" "$(leg_description "$leg")"
+    done
+    exit 0
+fi
+[ $# -gt 0 ] || set -- "${all[@]}"
 # The legs named and, one after the other, the legs they need.
 add_leg() {
     [ -n "${needs[$1]+set}" ] ||
@@ -32,19 +50,17 @@ add_leg() {
     for need in ${needs[$1]}; do add_leg "$need"; done
 }
 for leg in "$@"; do add_leg "$leg"; done
-steps=()
+legs=()
 for leg in "${all[@]}"; do
-    [ -z "${chosen[$leg]:-}" ] || steps+=("$leg")
+    [ -z "${chosen[$leg]:-}" ] || legs+=("$leg")
 done
-export quorvane_steps="${steps[*]}"
 logs=build-logs
 mkdir -p "$logs"
-export QUORVANE_SKIP_STATUS=77 # a leg that cannot run here ends so, with its reason
 
 # What the chosen legs need, all at once (the package manager runs one at a
 # time); as another user than root, one message names all of it.
 packages=() optional=()
-for leg in "${steps[@]}"; do
+for leg in "${legs[@]}"; do
     mapfile -t -O "${#packages[@]}" packages < <(leg_list "$leg" packages)
     mapfile -t -O "${#optional[@]}" optional < <(leg_list "$leg" optional_packages)
 done
@@ -56,80 +72,72 @@ need_packages "${packages[@]}"
 [ ${#optional[@]} -eq 0 ] || (need_packages "${optional[@]}") || true
 # What the legs fetch, one leg after the other (one package list in the cache),
 # before they start.
-for leg in "${steps[@]}"; do
+for leg in "${legs[@]}"; do
     (load_leg "$leg"; if declare -F prepare >/dev/null; then prepare; fi)
 done
-
-# No Mono or Gecko installer, and no Wayland driver (Wine 10's writes a line
-# to standard error where it finds no XDG_RUNTIME_DIR).
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv="
-export WINEPREFIX="$PWD/build-windows/wineprefix"
 
 # ---------------------------------------------------------------------------
 # Running them: each in the background into its log, started when what it
 # needs has passed.
 
-declare -A state=() started=() took=() pid_of=()
+declare -A state=() started=() took=() leg_of=()
 clock() { date +%H:%M:%S; }
-start_step() {
-    local step=$1
-    echo "[$(clock)] $step: started"
-    started[$step]=$SECONDS
-    (load_leg "$step" && run) >"$logs/$step.log" 2>&1 &
-    pid_of[$!]=$step
-    state[$step]=running
+start_leg() {
+    local leg=$1
+    echo "[$(clock)] $leg: started"
+    started[$leg]=$SECONDS
+    (load_leg "$leg" && run) >"$logs/$leg.log" 2>&1 &
+    leg_of[$!]=$leg
+    state[$leg]=running
 }
-end_step() {
-    local step=$1 status=$2 result reason=
-    took[$step]=$((SECONDS - ${started[$step]}))
+end_leg() {
+    local leg=$1 status=$2 result reason=
+    took[$leg]=$((SECONDS - ${started[$leg]}))
     case "$status" in
     0) result=passed ;;
-    77) result=skipped
-        reason=$(sed -n 's/^.*: skipped: /: /p' "$logs/$step.log" | tail -1) ;;
+    "$QUORVANE_SKIP_STATUS") result=skipped
+        reason=$(sed -n 's/^.*: skipped: /: /p' "$logs/$leg.log" | tail -1) ;;
     *) result=FAILED ;;
     esac
-    state[$step]=$result
-    echo "[$(clock)] $step: $result (${took[$step]} s)$reason"
+    state[$leg]=$result
+    echo "[$(clock)] $leg: $result (${took[$leg]} s)$reason"
     if [ "$result" = FAILED ]; then
-        echo "---- $logs/$step.log"
-        cat "$logs/$step.log"
-        echo "---- end of $logs/$step.log"
+        echo "---- $logs/$leg.log"
+        cat "$logs/$leg.log"
+        echo "---- end of $logs/$leg.log"
     fi
 }
-trap 'wineserver --kill 2>/dev/null || true' EXIT
 run_start=$SECONDS
 while :; do
-    for step in "${steps[@]}"; do
-        [ -z "${state[$step]:-}" ] || continue
+    for leg in "${legs[@]}"; do
+        [ -z "${state[$leg]:-}" ] || continue
         ready=1
-        for need in ${needs[$step]}; do
+        for need in ${needs[$leg]}; do
             case "${state[$need]:-}" in
             passed) ;;
             "" | running) ready= ;;
             *) ready=
-                state[$step]="not run"
-                took[$step]=0
-                echo "[$(clock)] $step: not run ($need: ${state[$need]})" ;;
+                state[$leg]="not run"
+                took[$leg]=0
+                echo "[$(clock)] $leg: not run ($need: ${state[$need]})" ;;
             esac
         done
-        [ -z "$ready" ] || start_step "$step"
+        [ -z "$ready" ] || start_leg "$leg"
     done
-    [ ${#pid_of[@]} -gt 0 ] || break
+    [ ${#leg_of[@]} -gt 0 ] || break
     status=0
-    wait -n -p done_pid "${!pid_of[@]}" || status=$?
-    step=${pid_of[$done_pid]}
-    unset "pid_of[$done_pid]"
-    end_step "$step" "$status"
+    wait -n -p done_pid "${!leg_of[@]}" || status=$?
+    leg=${leg_of[$done_pid]}
+    unset "leg_of[$done_pid]"
+    end_leg "$leg" "$status"
 done
 
 echo
-printf '%-10s %-8s %6s\n' step result time
+printf '%-10s %-8s %6s\n' leg result time
 failed=()
-for step in "${steps[@]}"; do
-    # A leg that never became ready (legs that need each other) did not run.
-    state[$step]=${state[$step]:-not run}
-    printf '%-10s %-8s %4s s\n' "$step" "${state[$step]}" "${took[$step]:-0}"
-    case "${state[$step]}" in passed | skipped) ;; *) failed+=("$step") ;; esac
+for leg in "${legs[@]}"; do
+    printf '%-10s %-8s %4s s\n' "$leg" "${state[$leg]}" "${took[$leg]:-0}"
+    case "${state[$leg]}" in passed | skipped) ;; *) failed+=("$leg") ;; esac
 done
 printf '%-10s %-8s %4s s\n' all "" "$((SECONDS - run_start))"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -9,7 +9,7 @@
 // Needs root and a kernel with vfat, exfat (6.8 or later), ntfs3 and cifs,
 // and OpenZFS 2.2 or later for the ZFS cases: the test command runs it in a
 // virtual machine on Debian's 6.12 kernel with the ZFS module built for it
-// (scripts/vm-test.sh). Elsewhere a medium that cannot be mounted fails.
+// (scripts/media-test.sh). Elsewhere a medium that cannot be mounted fails.
 
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
@@ -588,7 +588,7 @@ TEST(Cifs, TheServersWord)
 // ---------------------------------------------------------------------------
 // ZFS: the DOS flags OpenZFS keeps for every file, set with its own ioctl, on
 // a pool in an image file. The guest loads the module built for its kernel
-// (scripts/vm-test.sh); where it could not be built, the cases are skipped
+// (scripts/media-test.sh); where it could not be built, the cases are skipped
 // with the reason.
 
 constexpr unsigned long kZfsGetDosFlags = _IOR(0x83, 1, std::uint64_t);

@@ -1,10 +1,8 @@
 # shellcheck shell=bash disable=SC2034 # its lists are read by scripts/test.sh
-# arch: cross builds for Debian's other release architectures, their unit
-# tests and report table under qemu-user, their reports against this
-# machine's byte for byte (scripts/arch-test.sh).
+description="cross builds for the other architectures, tested under qemu-user"
 needs=(build)
 # shellcheck disable=SC2207
-packages=(qemu-user libgtest-dev strace ntfs-3g bindfs e2fsprogs file binutils
+packages=(qemu-user libgtest-dev file binutils "${report_table_packages[@]}"
     $(cross_compilers "${cross_architectures[@]}"))
 run() {
     scripts/arch-test.sh build-test

@@ -1,6 +1,5 @@
 # shellcheck shell=bash disable=SC2034 # its lists are read by scripts/test.sh
-# lint: clang-format and clang-tidy over src/, shellcheck over every script
-# (scripts/lint.sh).
+description="clang-format and clang-tidy over src/, shellcheck over the scripts"
 needs=(build)
 packages=(clang-format clang-tidy shellcheck)
 run() {

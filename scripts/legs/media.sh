@@ -1,6 +1,5 @@
 # shellcheck shell=bash disable=SC2034 # its lists are read by scripts/test.sh
-# media: the report on FAT, exFAT, ntfs3, a Windows share and ZFS, on the
-# release's Debian kernel in a virtual machine (scripts/vm-test.sh).
+description="FAT, exFAT, ntfs3, SMB and ZFS, on Debian's kernel in a virtual machine"
 needs=(build)
 # What the guest runs, from this machine's packages, and what builds the
 # ZFS module for the release's kernel.
@@ -11,8 +10,8 @@ packages=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iprout
 # skipped with the reason.
 optional_packages=(qemu-system-x86 busybox-static kmod cpio xz-utils)
 prepare() {
-    scripts/vm-test.sh --fetch || true
+    scripts/media-test.sh --fetch || true
 }
 run() {
-    scripts/vm-test.sh build-test
+    scripts/media-test.sh build-test
 }

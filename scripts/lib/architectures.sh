@@ -2,25 +2,21 @@
 # The architectures of scripts/architectures.txt, and what a static
 # executable for one must be. Sourced by the scripts that build for them.
 
-architectures_table=$(dirname "${BASH_SOURCE[0]}")/../architectures.txt
+# shellcheck source=scripts/lib/tables.sh
+. "$(dirname "${BASH_SOURCE[0]}")/tables.sh"
 
 # Every architecture of the table, in its order.
 # shellcheck disable=SC2034 # for the scripts that source this
-mapfile -t all_architectures < <(awk '!/^#/ && NF {print $1}' "$architectures_table")
+mapfile -t all_architectures < <(table_keys architectures)
 # Those but this machine's: the cross builds.
 # shellcheck disable=SC2034 # for the scripts that source this
 mapfile -t cross_architectures < <(grep -vx "$(dpkg --print-architecture)" \
     <(printf '%s\n' "${all_architectures[@]}"))
 
-# One field of an architecture's row (triplet, processor, qemu, static-pie,
-# oldest, quirks); fails for an architecture that is not in the table.
+# One field of an architecture's row (a column of the table's header row);
+# fails for an architecture that is not in the table.
 architecture_field() {
-    awk -v arch="$1" -v field="$2" '
-        BEGIN { n = split("arch triplet processor qemu static-pie oldest quirks", names, " ")
-                for (i = 1; i <= n; i++) if (names[i] == field) column = i
-                if (!column) exit 1 }
-        !/^#/ && $1 == arch { found = 1; print $column }
-        END { exit !found }' "$architectures_table"
+    table_field architectures "$1" "$2"
 }
 
 # Whether the architecture has the quirk named (the table's last column).

@@ -1,37 +1,19 @@
 # shellcheck shell=bash
-# Debian's releases that the project builds and tests on, and what differs
-# between them, in one table (the architectures are in
-# scripts/architectures.txt, each with the oldest release that has it).
-# Sourced by scripts/lib/apt.sh. A new release is a line here.
+# Debian's releases that the project builds and tests on: the table
+# scripts/releases.txt. Sourced by scripts/lib/apt.sh.
+
+# shellcheck source=scripts/lib/tables.sh
+. "$(dirname "${BASH_SOURCE[0]}")/tables.sh"
 
 # Oldest first.
-debian_releases=(bookworm trixie)
+mapfile -t debian_releases < <(table_keys releases)
 
-# One field of a release's line:
-#   number         Debian's number for it
-#   kernel_series  the series of its kernel that the virtual machine boots
-#   kernel         what ends that kernel's version (SERIES.N+THIS-amd64)
-#   kernel_gcc     the compiler its kernel was built with, which builds its modules
-#   kbuild_libs    the libraries the kernel's build tools (objtool, sign-file) run on
-#   zfs_suites     the suites whose contrib holds its OpenZFS
+# One field of a release's row (a column of the table's header row), its
+# values separated by blanks; fails for a release that is not in the table.
 release_field() {
-    local line
-    case "$1" in
-    bookworm) line="12|6.12|deb12|gcc-12|libelf1 libssl3|bookworm-backports" ;;
-    trixie) line="13|6.12|deb13|gcc-14|libelf1t64 libssl3t64|trixie trixie-updates trixie-security" ;;
-    *) return 1 ;;
-    esac
-    local number kernel_series kernel kernel_gcc kbuild_libs zfs_suites
-    IFS='|' read -r number kernel_series kernel kernel_gcc kbuild_libs zfs_suites <<<"$line"
-    case "$2" in
-    number) echo "$number" ;;
-    kernel_series) echo "$kernel_series" ;;
-    kernel) echo "$kernel" ;;
-    kernel_gcc) echo "$kernel_gcc" ;;
-    kbuild_libs) echo "$kbuild_libs" ;;
-    zfs_suites) echo "$zfs_suites" ;;
-    *) return 1 ;;
-    esac
+    local value
+    value=$(table_field releases "$1" "$2") || return 1
+    echo "${value//,/ }"
 }
 
 # The machine's own release, by /etc/os-release; one the table does not know

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes and checks what users install:
-#   scripts/package-check.sh LINUX_BUILD [TARGET...]
+#   scripts/packages-test.sh LINUX_BUILD [TARGET...]
 # TARGET as for scripts/make-packages.sh (default: all of them).
 # - cmake --install puts bin/quorvane and share/man/man1/quorvane.1 under a
 #   prefix, and nothing else;
@@ -15,7 +15,7 @@
 #   is not overridden, and hardening-check passes its program; as root this
 #   machine's is installed, runs from PATH, has its manual found, and is
 #   removed again;
-# - each Windows zip (32-bit, 64-bit) holds quorvane.exe for its processor,
+# - each Windows zip (scripts/windows.txt) holds quorvane.exe for its processor,
 #   README.md and LICENSE, and it runs;
 # - each static tarball holds the executable, with no program interpreter and
 #   no shared library (position-independent where scripts/architectures.txt
@@ -35,13 +35,14 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 . scripts/lib/version.sh
+. scripts/lib/windows.sh
 need_leg_packages packages
 version=$(project_version)
-linux=$(realpath "${1:?usage: package-check.sh LINUX_BUILD [TARGET...]}")
+linux=$(realpath "${1:?usage: packages-test.sh LINUX_BUILD [TARGET...]}")
 shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "package check: $*" >&2; exit 1; }
+fail() { echo "packages-test: $*" >&2; exit 1; }
 echo "sample" >"$work/sample.txt"
 host=$(dpkg --print-architecture)
 
@@ -171,9 +172,9 @@ if [ -f "$work/first/quorvane_${version}_$host.deb" ]; then
     fi
 fi
 
-for processor in x86:win32 amd64:win64; do
-    zip="$work/first/quorvane-$version-${processor#*:}.zip"
-    processor=${processor%:*}
+for target in "${windows_targets[@]}"; do
+    zip="$work/first/quorvane-$version-$target.zip"
+    processor=$(windows_field "$target" processor)
     [ -f "$zip" ] || continue
     listed=$(cmake -E tar tf "$zip" | sort | tr '\n' ' ')
     [ "$listed" = "LICENSE README.md quorvane.exe " ] || fail "$zip holds: $listed"

@@ -4,8 +4,8 @@
 # which has vfat, exfat with its attribute
 # ioctl, ntfs3 and cifs (this machine's own kernel may have none of them),
 # and on a ZFS pool with OpenZFS's module built for that kernel:
-#   scripts/vm-test.sh BUILD_DIR [media_test options]
-#   scripts/vm-test.sh --fetch     only fetch the kernel into the cache
+#   scripts/media-test.sh BUILD_DIR [media_test options]
+#   scripts/media-test.sh --fetch     only fetch the kernel into the cache
 # The kernel is fetched as a package and unpacked into the project's cache
 # ($quorvane_cache, scripts/lib/apt.sh), never installed: /boot and the
 # machine's modules stay as they are. It boots in qemu with no network device. The guest sees this
@@ -22,8 +22,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
-usage="usage: vm-test.sh BUILD_DIR [media_test options] | vm-test.sh --fetch"
-skip() { echo "vm-test: skipped: $*"; exit "${QUORVANE_SKIP_STATUS:-0}"; }
+usage="usage: media-test.sh BUILD_DIR [media_test options] | media-test.sh --fetch"
+skip() { echo "media-test: skipped: $*"; exit "${QUORVANE_SKIP_STATUS:-0}"; }
 
 # The machine's release: its kernel, its OpenZFS, its compiler for modules
 # (scripts/lib/releases.sh).
@@ -109,7 +109,7 @@ fetch_zfs() {
 build_zfs() {
     local dir=$1 kernel=$2 deb source
     [ ! -f "$dir/modules/zfs.ko" ] || return 0
-    echo "vm-test: building the ZFS module for Linux $kernel-amd64 (only once: $dir)"
+    echo "media-test: building the ZFS module for Linux $kernel-amd64 (only once: $dir)"
     rm -rf "$dir/build" "$dir/userland"
     mkdir -p "$dir/build/root" "$dir/userland"
     for deb in "$dir"/debs/*.deb; do
@@ -129,12 +129,12 @@ build_zfs() {
         --with-linux="$headers-common" --with-linux-obj="$headers-amd64" &&
         make -C module -j "$(nproc)" KCFLAGS=-g0 CONFIG_DEBUG_INFO_BTF_MODULES=) \
         >"$dir/build.log" 2>&1 ||
-        { echo "vm-test: the ZFS module does not build; see $dir/build.log"; tail -20 "$dir/build.log"; return 1; }
+        { echo "media-test: the ZFS module does not build; see $dir/build.log"; tail -20 "$dir/build.log"; return 1; }
     mkdir -p "$dir/modules.new"
     cp "$source/module/spl.ko" "$source/module/zfs.ko" "$dir/modules.new/" || return 1
     mv "$dir/modules.new" "$dir/modules"
     rm -rf "$dir/build" "$dir/debs" "$dir/fetched"
-    echo "vm-test: built $(cd "$dir/modules" && ls)"
+    echo "media-test: built $(cd "$dir/modules" && ls)"
 }
 
 [ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's kernel is run on amd64 only"
@@ -144,7 +144,7 @@ version=$(fetch_kernel) || skip "Debian's $series kernel cannot be fetched here"
 zfs_missing=
 zfs_dir=$(fetch_zfs "$version") || zfs_missing="OpenZFS or the kernel's headers cannot be fetched here"
 if [ "${1:-}" = --fetch ]; then
-    echo "vm-test: Linux $version-amd64 in $quorvane_cache/kernel${zfs_dir:+, OpenZFS in $zfs_dir}"
+    echo "media-test: Linux $version-amd64 in $quorvane_cache/kernel${zfs_dir:+, OpenZFS in $zfs_dir}"
     exit 0
 fi
 build=$(realpath "${1:?$usage}")
@@ -159,7 +159,7 @@ kernel_dir=$quorvane_cache/kernel/$version
 version=$version-amd64
 kernel=$kernel_dir/boot/vmlinuz-$version
 [ -x "$build/tests/media_test" ] && [ -x "$build/quorvane" ] ||
-    { echo "vm-test: build $build first (tests/media_test, quorvane)" >&2; exit 1; }
+    { echo "media-test: build $build first (tests/media_test, quorvane)" >&2; exit 1; }
 
 vm="$build/vm"
 rm -rf "$vm"
@@ -237,7 +237,7 @@ if [ -r /dev/kvm ] && [ -w /dev/kvm ] && [ ! -e /sys/module/kvm_pvm ] &&
 else
     accel=(-accel "tcg,thread=multi" -cpu max)
 fi
-echo "vm-test: Linux $version under qemu (${accel[1]%%,*})"
+echo "media-test: Linux $version under qemu (${accel[1]%%,*})"
 start=$SECONDS
 # no_timer_check: an emulated machine that shares busy CPUs can be too slow
 # for the kernel's check of its timer interrupt, which then panics at boot.
@@ -249,9 +249,9 @@ timeout 1800 qemu-system-x86_64 -m 1G -smp 2 -nographic -nic none -no-reboot "${
 # The guest's lines, without the firmware's and the kernel's.
 tr -d '\r' <"$vm/console.log" | sed -n 's/.*\(quorvane-vm: running\)/\1/; /quorvane-vm: running/,/^quorvane-vm: status/p'
 status=$(tr -d '\r' <"$vm/console.log" | sed -n 's/^quorvane-vm: status \([0-9]*\)$/\1/p')
-echo "vm-test: $((SECONDS - start)) s in the virtual machine"
+echo "media-test: $((SECONDS - start)) s in the virtual machine"
 if [ -z "$status" ]; then
-    echo "vm-test: the virtual machine did not finish the test; its console:" >&2
+    echo "media-test: the virtual machine did not finish the test; its console:" >&2
     tail -40 "$vm/console.log" >&2
     exit 1
 fi

@@ -1,0 +1,32 @@
+# Reads one row of a table of scripts/ (the format: scripts/lib/tables.sh):
+#   quorvane_table_row(TABLE KEY PREFIX)
+# sets PREFIX_COLUMN for each column named in the header row, from the row
+# whose first cell is KEY (a cell of several values as a list), and
+# PREFIX_KEYS to the table's keys; PREFIX_FOUND is false where no row has
+# that key.
+function(quorvane_table_row table key prefix)
+  file(STRINGS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/${table}.txt" rows REGEX "^[^#]")
+  set(header "")
+  set(keys "")
+  set(found FALSE)
+  foreach(row IN LISTS rows)
+    string(STRIP "${row}" row)
+    string(REGEX REPLACE "[ \t]+" ";" cells "${row}")
+    if(NOT header)
+      set(header "${cells}")
+      continue()
+    endif()
+    list(GET cells 0 first)
+    list(APPEND keys "${first}")
+    if(first STREQUAL "${key}")
+      set(found TRUE)
+      foreach(name cell IN ZIP_LISTS header cells)
+        string(REPLACE "," ";" cell "${cell}")
+        string(MAKE_C_IDENTIFIER "${prefix}_${name}" variable)
+        set(${variable} "${cell}" PARENT_SCOPE)
+      endforeach()
+    endif()
+  endforeach()
+  set(${prefix}_KEYS "${keys}" PARENT_SCOPE)
+  set(${prefix}_FOUND ${found} PARENT_SCOPE)
+endfunction()
