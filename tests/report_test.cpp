@@ -116,7 +116,7 @@ TEST(Arguments, ControlCharactersAndRawC1BytesShowAsQuestionMarks)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "Windows file names cannot hold control characters, and Wine passes "
-                        "each byte of a name that is not UTF-8 as U+FFFD";
+                        "a name that is not UTF-8 with U+FFFD for what is not";
     const std::pair<std::string, std::string> cases[] = {
         {"forged\nAtributes:0\x1b[2J\x7f\tname", "forged?Atributes:0?[2J??name"},
         {"a\x9B" "2K-erased", "a?2K-erased"},            // a raw 8-bit CSI
@@ -1108,8 +1108,10 @@ TEST(Names, OutsideAnySingleByteCodePageAreOpenedAndEchoed)
 
 // Where the Windows build parts from the Linux build on names: Windows
 // forbids some characters in a file name, so a Linux file whose name holds
-// one cannot be opened; and Wine passes each byte of a name that is not
-// UTF-8 as U+FFFD (whether it then finds the Linux file depends on the name).
+// one cannot be opened; and Wine passes a byte of a name that starts no UTF-8
+// character as U+FFFD (whether it then finds the Linux file depends on the
+// name). (A name that ends in the lead byte of a longer character is read
+// past its end by Wine, and is not used.)
 TEST(Names, ThatWindowsForbidsOrWineCannotPassAreNotFound)
 {
     if (!gOptions.wine)
