@@ -15,11 +15,13 @@
 #include <string>
 #include <sys/stat.h>
 
+#include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 
 #include <gtest/gtest.h>
 
+#include "media/media.h"
 #include "windows_record.h"
 
 namespace {
@@ -118,13 +120,14 @@ constexpr std::uint64_t kStoredCreated = 0x01C0F1A2B3C4D5E6;
 constexpr std::uint64_t kBirthTicks = 116444736000000000; // 1970-01-01, the birth time below
 constexpr std::uint64_t kEarliestTicks = kBirthTicks + 10'000'000; // one second later
 
-constexpr std::uint32_t kExt4 = 0xEF53;
-constexpr std::uint32_t kVfat = 0x4d44;
-constexpr std::uint32_t kExfat = 0x2011BAB0;
-constexpr std::uint32_t kNtfs3 = 0x7366746e;
-constexpr std::uint32_t kFuse = 0x65735546;
-constexpr std::uint32_t kSmb2 = 0xFE534D42;
-constexpr std::uint32_t kSmb1 = 0xFF534D42;
+// The file systems' statfs f_type numbers, as the kernel names them.
+constexpr std::uint32_t kExt4 = EXT4_SUPER_MAGIC;
+constexpr std::uint32_t kVfat = MSDOS_SUPER_MAGIC;
+constexpr std::uint32_t kExfat = EXFAT_SUPER_MAGIC;
+constexpr std::uint32_t kNtfs3 = kNtfs3Magic;
+constexpr std::uint32_t kFuse = FUSE_SUPER_MAGIC;
+constexpr std::uint32_t kSmb2 = SMB2_SUPER_MAGIC;
+constexpr std::uint32_t kSmb1 = CIFS_SUPER_MAGIC;
 
 const std::string kNtfsAttrib = "system.ntfs_attrib";
 const std::string kNtfsCrtime = "system.ntfs_crtime";
@@ -274,7 +277,7 @@ TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
 // user.DOSATTRIB decides, and without one the flags: ARCHIVE, or NORMAL.
 TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
 {
-    constexpr std::uint32_t kZfs = 0x2fc12fc1;
+    constexpr std::uint32_t kZfs = kZfsMagic;
     constexpr std::int64_t kReadOnly = 0x100000000, kHidden = 0x200000000, kSystem = 0x400000000,
                            kArchive = 0x800000000, kReparse = 0x80000000000,
                            kOffline = 0x100000000000, kSparse = 0x200000000000,
@@ -344,10 +347,10 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
 TEST(WindowsRecord, MediaByFileSystemType)
 {
     EXPECT_EQ(mediumOf(kExt4), nullptr);
-    EXPECT_EQ(mediumOf(0x01021994), nullptr); // tmpfs
+    EXPECT_EQ(mediumOf(TMPFS_MAGIC), nullptr);
     EXPECT_EQ(mediumOf(kVfat), mediumOf(kExfat));
     EXPECT_EQ(mediumOf(kSmb1), mediumOf(kSmb2));
-    for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2, 0x2fc12fc1u})
+    for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2, kZfsMagic})
         EXPECT_NE(mediumOf(type), nullptr) << std::hex << type;
     EXPECT_NE(mediumOf(kNtfs3), mediumOf(kFuse));
 }

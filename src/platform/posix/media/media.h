@@ -41,6 +41,11 @@ struct Medium {
     bool mayHoldStoredRecord;
 };
 
+// The statfs f_type numbers that <linux/magic.h> does not name: ntfs3's
+// ("ntfs") and ZFS's.
+constexpr std::uint32_t kNtfs3Magic = 0x7366746e;
+constexpr std::uint32_t kZfsMagic = 0x2fc12fc1;
+
 // fat.cpp: USB drives and memory cards, vfat and exfat.
 extern const Medium kFatVolume;
 // ntfs.cpp: Windows disks, through the kernel's ntfs3 or through ntfs-3g (FUSE).

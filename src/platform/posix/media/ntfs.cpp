@@ -12,9 +12,6 @@
 
 namespace {
 
-// ntfs3's f_type ("ntfs"), which <linux/magic.h> does not name.
-constexpr std::uint32_t kNtfs3Magic = 0x7366746e;
-
 constexpr char kNtfsAttributes[] = "system.ntfs_attrib";
 constexpr char kNtfsCreationTime[] = "system.ntfs_crtime";
 

@@ -14,8 +14,7 @@
 
 namespace {
 
-// Not in any header for user space: ZFS's f_type, and its request.
-constexpr std::uint32_t kZfsMagic = 0x2fc12fc1;
+// Not in any header for user space: ZFS's request.
 constexpr unsigned long kGetDosFlags = _IOR(0x83, 1, std::uint64_t); // ZFS_IOC_GETDOSFLAGS
 
 // ZFS's flags for the Windows attributes, and the attributes they are. Its
