@@ -1,18 +1,47 @@
 #!/usr/bin/env bash
 # Checks that quorvane.exe is a console program for the processor named
-# (x86: 32-bit, the default; amd64: 64-bit x86-64) that imports only
+# (x86: 32-bit, the default; amd64: 64-bit x86-64) that starts on Windows XP
+# and later (the 64-bit one on XP's 64-bit edition and later): it imports only
 # KERNEL32.dll and msvcrt.dll, so that it runs on a bare Windows machine, and
-# that it asks for address space layout randomisation and data execution
-# prevention.
+# of them only the functions below, each of which those Windows versions have;
+# its header asks for no newer subsystem version than they have; and it asks
+# for address space layout randomisation and data execution prevention.
 #   scripts/check-imports.sh quorvane.exe [x86|amd64]
 set -euo pipefail
 exe=${1:?usage: check-imports.sh quorvane.exe [x86|amd64]}
 processor=${2:-x86}
 headers=$(objdump -p "$exe")
 fail() { echo "$exe: $*" >&2; exit 1; }
+
+# The functions the builds may import: the start-up code of mingw-w64's C
+# run-time and the program's own calls, each in Windows XP's KERNEL32.dll and
+# msvcrt.dll (64-bit: XP x64's). A new import is added here once it is known
+# to be there too; one that is not makes the program fail to start there.
+allowed=(
+    KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileA KERNEL32.dll:DeleteCriticalSection
+    KERNEL32.dll:EnterCriticalSection KERNEL32.dll:FileTimeToSystemTime KERNEL32.dll:FreeLibrary
+    KERNEL32.dll:GetConsoleMode KERNEL32.dll:GetFileAttributesA KERNEL32.dll:GetFileTime
+    KERNEL32.dll:GetLastError KERNEL32.dll:GetModuleHandleA KERNEL32.dll:GetProcAddress
+    KERNEL32.dll:GetStartupInfoA KERNEL32.dll:GetStdHandle KERNEL32.dll:InitializeCriticalSection
+    KERNEL32.dll:LeaveCriticalSection KERNEL32.dll:LoadLibraryA KERNEL32.dll:MultiByteToWideChar
+    KERNEL32.dll:SetUnhandledExceptionFilter KERNEL32.dll:Sleep
+    KERNEL32.dll:SystemTimeToTzSpecificLocalTime KERNEL32.dll:TlsGetValue
+    KERNEL32.dll:VirtualProtect KERNEL32.dll:VirtualQuery KERNEL32.dll:WriteConsoleW
+    KERNEL32.dll:__C_specific_handler
+    msvcrt.dll:__getmainargs msvcrt.dll:__initenv msvcrt.dll:__iob_func msvcrt.dll:__p__acmdln
+    msvcrt.dll:__p__commode msvcrt.dll:__p__fmode msvcrt.dll:__set_app_type
+    msvcrt.dll:__setusermatherr msvcrt.dll:_acmdln msvcrt.dll:_amsg_exit msvcrt.dll:_cexit
+    msvcrt.dll:_commode msvcrt.dll:_fmode msvcrt.dll:_initterm msvcrt.dll:_iob msvcrt.dll:_onexit
+    msvcrt.dll:abort msvcrt.dll:calloc msvcrt.dll:exit msvcrt.dll:fflush msvcrt.dll:fprintf
+    msvcrt.dll:fputc msvcrt.dll:free msvcrt.dll:fwrite msvcrt.dll:malloc msvcrt.dll:memcpy
+    msvcrt.dll:signal msvcrt.dll:strlen msvcrt.dll:strncmp msvcrt.dll:vfprintf
+)
+
+# The subsystem version the oldest Windows takes: Windows XP's 5.1, 64-bit
+# Windows XP's 5.2.
 case "$processor" in
-x86) format=pei-i386 magic='^Magic[[:space:]]+010b' what="a 32-bit x86 program (PE32)" ;;
-amd64) format=pei-x86-64 magic='^Magic[[:space:]]+020b' what="a 64-bit x86-64 program (PE32+)" ;;
+x86) format=pei-i386 magic='^Magic[[:space:]]+010b' what="a 32-bit x86 program (PE32)" oldest=5.1 ;;
+amd64) format=pei-x86-64 magic='^Magic[[:space:]]+020b' what="a 64-bit x86-64 program (PE32+)" oldest=5.2 ;;
 *) fail "no processor '$processor' (x86 or amd64)" ;;
 esac
 grep -q "file format $format\$" <<<"$headers" || fail "not $what"
@@ -20,6 +49,17 @@ grep -qE "$magic" <<<"$headers" || fail "not $what"
 grep -q 'Subsystem.*(Windows CUI)' <<<"$headers" || fail "not a console program"
 grep -q '^[[:space:]]*DYNAMIC_BASE$' <<<"$headers" || fail "no ASLR (DYNAMIC_BASE)"
 grep -q '^[[:space:]]*NX_COMPAT$' <<<"$headers" || fail "no DEP (NX_COMPAT)"
+subsystem=$(awk '$1 == "MajorSubsystemVersion" {major = $2} $1 == "MinorSubsystemVersion" {minor = $2}
+    END {print major "." minor}' <<<"$headers")
+awk -v asked="$subsystem" -v oldest="$oldest" 'BEGIN {
+        split(asked, a, "."); split(oldest, o, ".")
+        exit !(a[1] < o[1] || (a[1] == o[1] && a[2] <= o[2])) }' ||
+    fail "asks for subsystem version $subsystem, newer than $oldest"
 imports=$(awk '/DLL Name:/ {print $3}' <<<"$headers" | sort | tr '\n' ' ')
 [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "imports: $imports"
-echo "$exe: $format console program, ASLR and DEP, imports $imports"
+functions=$(awk '/DLL Name:/ {dll = $3; next} /^$/ {dll = ""} dll && /^\t[0-9a-f]+\t/ {print dll ":" $NF}' \
+    <<<"$headers" | sort)
+unlisted=$(comm -23 <(echo "$functions") <(printf '%s\n' "${allowed[@]}" | sort) | tr '\n' ' ')
+[ -z "$unlisted" ] || fail "imports functions that are not known to be in Windows XP: $unlisted"
+echo "$exe: $format console program for subsystem $subsystem, ASLR and DEP," \
+    "$(wc -l <<<"$functions") functions of ${imports% }, each in Windows XP"
