@@ -30,8 +30,8 @@ one() {
     local arch=$1 triplet qemu dir
     read -r triplet qemu < <(cross_target "$arch")
     dir=$PWD/build-arch/$arch
-    cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch" \
-        -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
+    cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
+        -DQUORVANE_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     file -b "$dir/quorvane"
     (cd "$dir" && ctest --output-on-failure | tail -3)

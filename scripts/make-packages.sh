@@ -171,7 +171,7 @@ make_one() {
     *) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$target"
         -DQUORVANE_TARGET_LIBC6="$(libc6 "$target")") ;;
     esac
-    cmake -S . -B "$dir" "${options[@]}" >/dev/null
+    cmake --no-warn-unused-cli -S . -B "$dir" "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-*.zip "$dir"/quorvane-*.tar.gz
     case "$target" in

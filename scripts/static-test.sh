@@ -34,8 +34,8 @@ one() {
     local arch=$1 dir=$PWD/build-static/$1 options=() qemu emulator
     [ "$arch" = "$host" ] ||
         options=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch")
-    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DQUORVANE_STATIC=ON \
-        "${options[@]}" >/dev/null
+    cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF \
+        -DQUORVANE_STATIC=ON "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     local program=$dir/quorvane fault
     file -b "$program"

@@ -8,7 +8,7 @@ run() {
     local target processor
     for target in "${windows_targets[@]}"; do
         processor=$(windows_field "$target" processor)
-        cmake -S . -B "build-$target" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake \
+        cmake --no-warn-unused-cli -S . -B "build-$target" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake \
             -DQUORVANE_WINDOWS="$target" -DCMAKE_BUILD_TYPE=Release >/dev/null
         cmake --build "build-$target" -j "$(nproc)" >/dev/null
         scripts/check-imports.sh "build-$target/quorvane.exe" "$processor"
