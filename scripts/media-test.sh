@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The report on Windows media through Linux's own drivers, in a virtual
-# machine on the release's Debian kernel (its series in scripts/lib/releases.sh),
+# machine on the release's Debian kernel (its series in scripts/releases.txt),
 # which has vfat, exfat with its attribute
 # ioctl, ntfs3 and cifs (this machine's own kernel may have none of them),
 # and on a ZFS pool with OpenZFS's module built for that kernel:
@@ -16,17 +16,18 @@
 #
 # KVM is used where it is ordinary hardware KVM. Elsewhere the machine is
 # emulated: on a paravirtual nested KVM (kvm_pvm) the stock kernel hangs at
-# boot. The leg is skipped, with the reason, only where qemu cannot be
-# installed or the kernel cannot be fetched.
+# boot. The leg is skipped, with the reason, only where the machine is not
+# amd64 (Debian's amd64 kernel is what it boots), qemu cannot be installed or
+# the kernel cannot be fetched.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 usage="usage: media-test.sh BUILD_DIR [media_test options] | media-test.sh --fetch"
-skip() { echo "media-test: skipped: $*"; exit "${QUORVANE_SKIP_STATUS:-0}"; }
+skip() { echo "media-test: skipped: $*"; exit "$QUORVANE_SKIP_STATUS"; }
 
 # The machine's release: its kernel, its OpenZFS, its compiler for modules
-# (scripts/lib/releases.sh).
+# (scripts/releases.txt).
 release=$(host_release)
 series=$(release_field "$release" kernel_series)
 kernel_suffix=$(release_field "$release" kernel)
