@@ -8,8 +8,8 @@
 # it needs has passed, in parallel with the others. A line says when each
 # starts and ends (passed, FAILED or skipped, with its time); its whole
 # output goes to build-logs/LEG.log, and a failing leg's output is shown when
-# it fails. A table of the legs and their times closes the run, which fails
-# if any leg fails. A leg file that breaks the format is refused, with what
+# it fails. A table of the legs, their times and their processor times closes
+# the run, which fails if any leg fails. A leg file that breaks the format is refused, with what
 # is wrong, before anything runs.
 # The packages the legs need are installed first, all at once, and what they
 # fetch (kernel, OpenZFS, other architectures' C libraries) is fetched into
@@ -86,7 +86,16 @@ start_leg() {
     local leg=$1
     echo "[$(clock)] $leg: started"
     started[$leg]=$SECONDS
-    (load_leg "$leg" && run) >"$logs/$leg.log" 2>&1 &
+    # Its processor time too (its processes' user and system time, from
+    # `times`), which on a machine of few CPUs is what the legs share.
+    (
+        status=0
+        (load_leg "$leg" && run) || status=$?
+        times >"$logs/$leg.times" # (in this shell, whose children are the leg's)
+        awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] }
+                       printf "%d\n", s + 0.5 }' "$logs/$leg.times" >"$logs/$leg.cpu"
+        exit "$status"
+    ) >"$logs/$leg.log" 2>&1 &
     leg_of[$!]=$leg
     state[$leg]=running
 }
@@ -133,13 +142,16 @@ while :; do
 done
 
 echo
-printf '%-10s %-8s %6s\n' leg result time
+printf '%-10s %-8s %6s %8s\n' leg result time "CPU time"
 failed=()
+cpu_all=0
 for leg in "${legs[@]}"; do
-    printf '%-10s %-8s %4s s\n' "$leg" "${state[$leg]}" "${took[$leg]:-0}"
-    case "${state[$leg]}" in passed | skipped) ;; *) failed+=("$leg") ;; esac
+    cpu=$(cat "$logs/$leg.cpu" 2>/dev/null || echo 0)
+    cpu_all=$((cpu_all + cpu))
+    printf '%-10s %-8s %4s s %6s s\n' "$leg" "${state[$leg]:-not run}" "${took[$leg]:-0}" "$cpu"
+    case "${state[$leg]:-not run}" in passed | skipped) ;; *) failed+=("$leg") ;; esac
 done
-printf '%-10s %-8s %4s s\n' all "" "$((SECONDS - run_start))"
+printf '%-10s %-8s %4s s %6s s\n' all "" "$((SECONDS - run_start))" "$cpu_all"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "test.sh: failed: ${failed[*]}" >&2
     exit 1
