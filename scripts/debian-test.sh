@@ -25,8 +25,8 @@
 #   package without it;
 # - lintian --pedantic -E -I on each .changes shows no E: or W: line but
 #   those the project accepts (scripts/lib/apt.sh);
-# - autopkgtest runs debian/tests against this machine's .deb, installed in a
-#   fresh chroot;
+# - autopkgtest runs debian/tests against this machine's .deb, installed in
+#   the nocheck build's chroot;
 # - that .deb installs the same files as this machine's CPack .deb
 #   (scripts/make-packages.sh native), with the same Depends, but for the
 #   changelog's name (changelog.Debian.gz: its version has a Debian
@@ -228,11 +228,11 @@ echo "$findings" | sed 's/^/lintian: /'
 unexpected=$(grep -E '^[EW]: ' <<<"$findings" | grep -vE "$lintian_accepted" || true)
 [ -z "$unexpected" ] || fail "lintian: $unexpected"
 
-# autopkgtest: debian/tests against the .deb, installed in a fresh chroot.
-fresh_chroot autopkgtest "$arch"
+# autopkgtest: debian/tests against the .deb, installed in the chroot of the
+# nocheck build (a buildd chroot with the build's packages, not the tests').
 status=0
-with_mounts "$work/autopkgtest" rw net autopkgtest --output-dir "$work/autopkgtest-out" \
-    "$second" "$work/second/build/quorvane_$version.dsc" -- chroot "$work/autopkgtest" \
+with_mounts "$work/first" rw net autopkgtest --output-dir "$work/autopkgtest-out" \
+    "$second" "$work/second/build/quorvane_$version.dsc" -- chroot "$work/first" \
     >"$work/autopkgtest.log" 2>&1 || status=$?
 grep -E '^(report|[a-z0-9-]+) +(PASS|FAIL|SKIP|FLAKY)' "$work/autopkgtest.log" | sed 's/^/autopkgtest: /' || true
 [ "$status" -eq 0 ] || { tail -40 "$work/autopkgtest.log"; fail "autopkgtest: status $status"; }

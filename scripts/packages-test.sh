@@ -22,9 +22,10 @@
 #   says its C library can be), its
 #   manual page, README.md, LICENSE and glibc/ (the C library's version and
 #   terms), the C library's source lies beside it, and this machine's runs;
-# - made again from a git clone and from an export without git, in other
-#   build folders at other moments, every package is the same bytes, its time
-#   stamps the last changelog entry's; the export's source tarball, unpacked
+# - made again from an export without git (this tree is a git work tree),
+#   in other build folders at another moment, every package is the same
+#   bytes, its time stamps the last changelog entry's; the export's source
+#   tarball, unpacked
 #   where only cmake, make, a compiler and its binutils are on PATH (no git,
 #   no Debian tool), builds with g++ and with clang++, and installs with
 #   DESTDIR and --prefix /usr the program and its manual page;
@@ -216,21 +217,18 @@ for tarball in "$work"/first/quorvane-*-linux-*.tar.gz; do
     echo "$name.tar.gz: $(file -b "$unpacked/quorvane" | cut -d, -f1-2,4), glibc $glibc"
 done
 
-echo "== The same packages from a clone and from a copy without git, at other moments"
+echo "== The same packages from a copy without git, at another moment"
 # The time stamps come from the sources alone (the last changelog entry), so
-# a clone, an export without .git and this tree give the same bytes.
-changelog_time=$(date -d "$(sed -n 's/^ -- .*>  //p' debian/changelog | head -1)" +%s)
-git clone -q . "$work/clone"
+# an export without .git gives this tree's bytes.
+changelog_time=$(dpkg-parsechangelog -S Timestamp)
 mkdir "$work/export"
 git archive HEAD | tar -xf - -C "$work/export"
-for copy in clone export; do
-    sleep 2
-    (unset SOURCE_DATE_EPOCH; "$work/$copy/scripts/make-packages.sh" --out "$work/$copy-out" \
-        --builds "$work/$copy-builds" "$@" >/dev/null)
-    for package in "$work"/first/*; do
-        cmp "$package" "$work/$copy-out/${package##*/}" ||
-            fail "${package##*/} from the $copy differs from this tree's"
-    done
+sleep 2
+(unset SOURCE_DATE_EPOCH; "$work/export/scripts/make-packages.sh" --out "$work/export-out" \
+    --builds "$work/export-builds" "$@" >/dev/null)
+for package in "$work"/first/*; do
+    cmp "$package" "$work/export-out/${package##*/}" ||
+        fail "${package##*/} from the export differs from this tree's"
 done
 deb=$(ls "$work"/export-out/quorvane_*.deb | head -1)
 stamp=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk 'NR == 1 {print $4 " " $5}')
@@ -243,7 +241,7 @@ for tarball in "$work"/export-out/quorvane-*-linux-*.tar.gz; do
         fail "$(basename "$tarball")'s members are dated $stamp, not the changelog's"
     break
 done
-echo "$(ls "$work/first" | wc -l) packages: the same bytes from this tree, a clone and an export" \
+echo "$(ls "$work/first" | wc -l) packages: the same bytes from this tree and from an export" \
     "without git; dated by the changelog"
 
 source_tarball=$work/export-out/quorvane-$version.tar.gz

@@ -37,7 +37,6 @@ deb_files() {
 # shellcheck disable=SC2034 # for the scripts that source this
 lintian_accepted=' initial-upload-closes-no-bugs( |$)'
 
-
 # The foreign architectures that the packages named (name:arch) need and dpkg
 # does not have yet, each once.
 new_architectures() {
