@@ -3,7 +3,7 @@
 #   cmake -S . -B build-arch/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
 #       -DQUORVANE_ARCH=arm64
 # QUORVANE_ARCH is the Debian architecture name; it also names the package.
-# Its triplet, processor and qemu-user program come from the table of
+# Its triplet, processor and qemu-user command come from the table of
 # architectures, scripts/architectures.txt.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES QUORVANE_ARCH)
 include("${CMAKE_CURRENT_LIST_DIR}/table.cmake")
@@ -20,3 +20,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${arch_qemu} -L /usr/${arch_triplet})
+if(NOT arch_qemu_cpu STREQUAL "-")
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${arch_qemu_cpu})
+endif()

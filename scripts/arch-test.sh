@@ -28,7 +28,7 @@ need_leg_packages arch
 # One architecture: build, unit tests under qemu, the report table.
 one() {
     local arch=$1 triplet qemu dir
-    read -r triplet qemu < <(cross_target "$arch")
+    read -r triplet qemu < <(cross_target "$arch") # (qemu: the rest of the line)
     dir=$PWD/build-arch/$arch
     cmake --no-warn-unused-cli -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
         -DQUORVANE_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null

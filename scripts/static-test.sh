@@ -45,7 +45,7 @@ one() {
         emulator=$PWD/scripts/empty-root.sh
         "$native/tests/report_test" --tool "$program" --gtest_brief=1
     else
-        read -r _ qemu < <(cross_target "$arch")
+        read -r _ qemu < <(cross_target "$arch") # (qemu: the rest of the line)
         emulator=$qemu # no -L: no C library at hand
     fi
     "$native/tests/report_test" --tool "$program" --emulator "$emulator" \

@@ -24,10 +24,13 @@ architecture_has() {
     [[ ",$(architecture_field "$1" quirks)," == *",$2,"* ]]
 }
 
-# The GNU triplet and the qemu-user program of an architecture, on one line.
+# The GNU triplet of an architecture, then the qemu-user command that runs
+# its programs here (the program and its -cpu, words on one line).
 cross_target() {
-    local triplet qemu
-    triplet=$(architecture_field "$1" triplet) && qemu=$(architecture_field "$1" qemu) || return 1
+    local triplet qemu cpu
+    triplet=$(architecture_field "$1" triplet) && qemu=$(architecture_field "$1" qemu) &&
+        cpu=$(architecture_field "$1" qemu_cpu) || return 1
+    [ "$cpu" = - ] || qemu+=" -cpu $cpu"
     echo "$triplet $qemu"
 }
 
