@@ -21,5 +21,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${arch_qemu} -L /usr/${arch_triplet})
 if(NOT arch_qemu_cpu STREQUAL "-")
-  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${arch_qemu_cpu})
+  list(JOIN arch_qemu_cpu "," cpu) # its options, as qemu takes them
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${cpu})
 endif()
