@@ -57,8 +57,9 @@ awk -v asked="$subsystem" -v oldest="$oldest" 'BEGIN {
     fail "asks for subsystem version $subsystem, newer than $oldest"
 imports=$(awk '/DLL Name:/ {print $3}' <<<"$headers" | sort | tr '\n' ' ')
 [ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "imports: $imports"
-functions=$(awk '/DLL Name:/ {dll = $3; next} /^$/ {dll = ""} dll && /^\t[0-9a-f]+\t/ {print dll ":" $NF}' \
+functions=$(awk '/DLL Name:/ {dll = $3; next} /^$/ {dll = ""} dll && $1 ~ /^[0-9a-f]+$/ {print dll ":" $NF}' \
     <<<"$headers" | sort)
+[ -n "$functions" ] || fail "no imported function read from objdump -p"
 unlisted=$(comm -23 <(echo "$functions") <(printf '%s\n' "${allowed[@]}" | sort) | tr '\n' ' ')
 [ -z "$unlisted" ] || fail "imports functions that are not known to be in Windows XP: $unlisted"
 echo "$exe: $format console program for subsystem $subsystem, ASLR and DEP," \

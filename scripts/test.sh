@@ -86,12 +86,14 @@ start_leg() {
     local leg=$1
     echo "[$(clock)] $leg: started"
     started[$leg]=$SECONDS
-    # Its processor time too (its processes' user and system time, from
-    # `times`), which on a machine of few CPUs is what the legs share.
+    # The leg runs in a shell of its own, where a command that fails ends it
+    # (set -e), and its processor time is that shell's (`times` here, whose
+    # one child it is): on a machine of few CPUs, what the legs share.
     (
         status=0
-        (load_leg "$leg" && run) || status=$?
-        times >"$logs/$leg.times" # (in this shell, whose children are the leg's)
+        bash -c 'set -euo pipefail; . scripts/lib/apt.sh; . scripts/lib/legs.sh; load_leg "$1"; run' \
+            leg "$leg" || status=$?
+        times >"$logs/$leg.times"
         awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] }
                        printf "%d\n", s + 0.5 }' "$logs/$leg.times" >"$logs/$leg.cpu"
         exit "$status"
