@@ -21,6 +21,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${arch_qemu} -L /usr/${arch_triplet})
 if(NOT arch_qemu_cpu STREQUAL "-")
-  list(JOIN arch_qemu_cpu "," cpu) # its options, as qemu takes them
-  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${cpu})
+  list(APPEND CMAKE_CROSSCOMPILING_EMULATOR -cpu ${arch_qemu_cpu})
 endif()

@@ -1,7 +1,7 @@
 # Reads one row of a table of scripts/ (the format: scripts/lib/tables.sh):
 #   quorvane_table_row(TABLE KEY PREFIX)
 # sets PREFIX_COLUMN for each column named in the header row, from the row
-# whose first cell is KEY (a cell of several values as a list), and
+# whose first cell is KEY (each cell as written), and
 # PREFIX_KEYS to the table's keys; PREFIX_FOUND is false where no row has
 # that key.
 function(quorvane_table_row table key prefix)
@@ -21,7 +21,6 @@ function(quorvane_table_row table key prefix)
     if(first STREQUAL "${key}")
       set(found TRUE)
       foreach(name cell IN ZIP_LISTS header cells)
-        string(REPLACE "," ";" cell "${cell}")
         string(MAKE_C_IDENTIFIER "${prefix}_${name}" variable)
         set(${variable} "${cell}" PARENT_SCOPE)
       endforeach()

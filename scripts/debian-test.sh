@@ -149,7 +149,8 @@ build() {
         dpkg-source -x -q quorvane_$version.dsc $name/quorvane-$upstream &&
         cp -a $name/quorvane-$upstream $name/unpacked &&
         DEBIAN_FRONTEND=noninteractive apt-get build-dep -qq -y ${profile:+-P $profile} \
-            ./$name/quorvane-$upstream >/dev/null 2>&1 && chown -R builder /build/$name"
+            ./$name/quorvane-$upstream && chown -R builder /build/$name" \
+        >"$work/$name.setup.log" 2>&1 || { tail -30 "$work/$name.setup.log"; return 1; }
     local start=$SECONDS
     in_chroot "${wrap[@]}" "$name" "$build_arch" "$shm" none runuser -u builder -- sh -c \
         "cd /build/$name/quorvane-$upstream && $environment dpkg-buildpackage -us -uc" \
@@ -159,7 +160,8 @@ build() {
     grep -E '^[0-9]+% tests passed|tests passed, ' "$work/$name.build.log" | sed 's/^/dh_auto_test: /' || true
     ! grep -E 'warning:' "$work/$name.build.log" || { echo "the build warns"; return 1; }
     in_chroot "$name" "$build_arch" rw none runuser -u builder -- sh -c \
-        "cd /build/$name/quorvane-$upstream && debian/rules clean" >/dev/null 2>&1
+        "cd /build/$name/quorvane-$upstream && debian/rules clean" >>"$work/$name.build.log" 2>&1 ||
+        { echo "debian/rules clean failed"; return 1; }
     diff -r "$root/build/$name/unpacked" "$root/build/$name/quorvane-$upstream" ||
         { echo "debian/rules clean leaves the tree otherwise than it was unpacked"; return 1; }
 }

@@ -8,10 +8,9 @@
 #   a warning, its version filled in and its identifiers unbroken;
 # - scripts/make-packages.sh makes the source tarball, every .deb and the
 #   Windows zips; the source tarball holds exactly the files git tracks,
-#   under quorvane-VERSION/; each .deb's
-#   control fields (its own Architecture, libc6 as its dependency) and file
-#   list are right, its copyright file holds the licence and its changelog the
-#   version; lintian (pedantic, info and experimental tags) finds nothing that
+#   under quorvane-VERSION/; each .deb's control fields (its own
+#   Architecture, libc6 as its dependency) and file list are right, its
+#   copyright file holds the licence and its changelog the version; lintian (pedantic, info and experimental tags) finds nothing that
 #   is not overridden, and hardening-check passes its program; as root this
 #   machine's is installed, runs from PATH, has its manual found, and is
 #   removed again;
@@ -25,10 +24,9 @@
 # - made again from an export without git (this tree is a git work tree),
 #   in other build folders at another moment, every package is the same
 #   bytes, its time stamps the last changelog entry's; the export's source
-#   tarball, unpacked
-#   where only cmake, make, a compiler and its binutils are on PATH (no git,
-#   no Debian tool), builds with g++ and with clang++, and installs with
-#   DESTDIR and --prefix /usr the program and its manual page;
+#   tarball, unpacked where only cmake, make, a compiler and its binutils are
+#   on PATH (no git, no Debian tool), builds with g++ and with clang++, and
+#   installs with DESTDIR and --prefix /usr the program and its manual page;
 # - dist/SHA256SUMS lists every file made, and each checks.
 # The version is project()'s (scripts/lib/version.sh), the notice LICENSE's.
 set -euo pipefail
@@ -36,7 +34,6 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 . scripts/lib/version.sh
-. scripts/lib/windows.sh
 need_leg_packages packages
 version=$(project_version)
 linux=$(realpath "${1:?usage: packages-test.sh LINUX_BUILD [TARGET...]}")
@@ -78,9 +75,8 @@ warnings=$(groff -t -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
 shown=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
 [ ! -s "$work/man.err" ] || fail "man: $(cat "$work/man.err")"
-# Dated by the changelog's last entry, as written there.
-released=$(date -d "$(sed -n 's/^ -- .*>  [A-Za-z]*, *\([0-9]* [A-Za-z]* [0-9]*\) .*/\1/p' debian/changelog |
-    head -1)" +%F)
+# Dated by the changelog's last entry, as written there (day, month, year).
+released=$(date -d "$(dpkg-parsechangelog -S Date | cut -d ' ' -f 2-4)" +%F)
 grep -q "^\\.TH QUORVANE 1 \"$released\" \"Quorvane $version\"" "$page" ||
     fail "the manual page's version and date: $(grep '^\.TH' "$page")"
 ! grep -q '@[A-Z_]*@' "$page" || fail "the manual page is not filled in"

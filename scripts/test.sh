@@ -9,8 +9,8 @@
 # starts and ends (passed, FAILED or skipped, with its time); its whole
 # output goes to build-logs/LEG.log, and a failing leg's output is shown when
 # it fails. A table of the legs, their times and their processor times closes
-# the run, which fails if any leg fails. A leg file that breaks the format is refused, with what
-# is wrong, before anything runs.
+# the run, which fails if any leg fails. A leg file that breaks the format is
+# refused, with what is wrong, before anything runs.
 # The packages the legs need are installed first, all at once, and what they
 # fetch (kernel, OpenZFS, other architectures' C libraries) is fetched into
 # the cache (scripts/lib/apt.sh).

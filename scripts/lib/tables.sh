@@ -2,8 +2,9 @@
 # The project's tables (scripts/*.txt), each the one place of its facts:
 # comment lines (#) that say what each column holds, then a header row that
 # names the columns, then a row per item, its key first. Cells are separated
-# by blanks and never empty ("-" for none); a cell of several values
-# separates them with commas. cmake/ reads the same tables the same way.
+# by blanks and never empty ("-" for none); a cell that holds a list
+# (packages, suites, quirks) separates its values with commas, which its
+# reader splits. cmake/table.cmake reads the same tables the same way.
 
 tables_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
