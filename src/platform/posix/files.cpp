@@ -38,9 +38,11 @@ struct Held {
     OpenFile file;
     Snapshot snapshot;
     char name[PATH_MAX]{};
+    std::uint64_t opened = 0; // the handle's place in the order of opening
 };
 constexpr int kMaxHeld = 8;
 Held gHeld[kMaxHeld];
+std::uint64_t gOpened = 0; // handles opened so far
 
 HANDLE handleFromFd(int fd)
 {
@@ -62,22 +64,13 @@ Held* heldByHandle(HANDLE handle)
     return nullptr;
 }
 
-bool sameName(const char* a, const char* b)
-{
-    while (*a != '\0' && *a == *b) {
-        ++a;
-        ++b;
-    }
-    return *a == *b;
-}
-
-// The most recent handle opened for `name`, if one is open.
-Held* heldByName(const char* name)
+// The most recently opened of the handles open for `name`, if one is open.
+Held* newestByName(const char* name)
 {
     Held* found = nullptr;
     for (Held& held : gHeld) {
-        if (held.file.name != nullptr && sameName(held.file.name, name) &&
-            (found == nullptr || held.file.fd > found->file.fd))
+        if (held.file.name != nullptr && std::strcmp(held.file.name, name) == 0 &&
+            (found == nullptr || held.opened > found->opened))
             found = &held;
     }
     return found;
@@ -192,6 +185,7 @@ HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, SECURITY_ATTRIBUT
     std::memcpy(slot->name, name, length + 1);
     file.name = slot->name;
     slot->file = file;
+    slot->opened = ++gOpened;
     return handleFromFd(file.fd);
 }
 
@@ -199,7 +193,7 @@ DWORD GetFileAttributesA(LPCSTR name)
 {
     if (name == nullptr)
         return INVALID_FILE_ATTRIBUTES;
-    if (Held* held = heldByName(name)) {
+    if (Held* held = newestByName(name)) {
         const Snapshot* snapshot = snapshotOf(*held);
         return snapshot != nullptr ? snapshot->record.word : INVALID_FILE_ATTRIBUTES;
     }

@@ -104,8 +104,8 @@ constexpr int kMaxLinks = 40;
 // non-blocking and without a controlling terminal.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// Closes `fd` unless it is AT_FDCWD or none.
-void closeFolder(int fd)
+// Closes `fd` unless it is none or AT_FDCWD (both negative).
+void closeIfOpen(int fd)
 {
     if (fd >= 0)
         close(fd);
@@ -138,19 +138,19 @@ int openByName(const OpenFile& file)
             folderPath = path;
         }
         const int folder = openat(from, folderPath, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        closeFolder(from);
+        closeIfOpen(from);
         from = -1;
         struct statx status = {};
         if (folder < 0 || *base == '\0' ||
             !statusAt(folder, base, AT_SYMLINK_NOFOLLOW, kWhichFile, &status)) {
-            closeFolder(folder);
+            closeIfOpen(folder);
             return kNotReadable;
         }
         if (S_ISLNK(status.stx_mode)) {
             char target[PATH_MAX];
             const ssize_t size = readlinkat(folder, base, target, sizeof target - 1);
             if (size <= 0) {
-                closeFolder(folder);
+                closeIfOpen(folder);
                 return kNotReadable;
             }
             target[size] = '\0';
@@ -161,14 +161,14 @@ int openByName(const OpenFile& file)
         int fd = -1;
         if (S_ISREG(status.stx_mode) && isTheFileNow(status, file))
             fd = openat(folder, base, kReadFlags | O_NOFOLLOW);
-        closeFolder(folder);
+        closeIfOpen(folder);
         if (fd >= 0 && !isTheFileNow(fd, file)) {
             close(fd);
             fd = -1;
         }
         return fd >= 0 ? fd : kNotReadable;
     }
-    closeFolder(from);
+    closeIfOpen(from);
     return kNotReadable;
 }
 

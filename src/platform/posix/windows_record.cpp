@@ -8,7 +8,7 @@
 namespace {
 
 // The media that keep a Windows record (media/).
-constexpr const Medium* kMedia[] = {&kFatVolume, &kNtfs3Volume, &kNtfs3gVolume, &kWindowsShare,
+constexpr const Medium* kMedia[] = {&kFatVolume, &kNtfs3Volume, &kFuseVolume, &kWindowsShare,
                                     &kZfsPool};
 
 // What a file server stored for its Windows clients, where the medium can

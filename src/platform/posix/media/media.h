@@ -48,9 +48,10 @@ constexpr std::uint32_t kZfsMagic = 0x2fc12fc1;
 
 // fat.cpp: USB drives and memory cards, vfat and exfat.
 extern const Medium kFatVolume;
-// ntfs.cpp: Windows disks, through the kernel's ntfs3 or through ntfs-3g (FUSE).
+// ntfs.cpp: Windows disks, through the kernel's ntfs3, and every FUSE file
+// system, which ntfs-3g is one of: its NTFS names are asked of them all.
 extern const Medium kNtfs3Volume;
-extern const Medium kNtfs3gVolume;
+extern const Medium kFuseVolume;
 // cifs.cpp: Windows shares, through the kernel's SMB client.
 extern const Medium kWindowsShare;
 // zfs.cpp: ZFS pools, with the DOS flags OpenZFS keeps for every file.

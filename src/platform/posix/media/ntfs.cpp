@@ -45,4 +45,4 @@ MediumRecord ntfs3gRecord(const OpenFile& file, const struct statx& /*status*/,
 const Medium kNtfs3Volume = {{kNtfs3Magic, 0}, ntfs3Record, true};
 // Any FUSE file system may answer these names for its files, as it answers
 // stat: the file's own file system speaks.
-const Medium kNtfs3gVolume = {{FUSE_SUPER_MAGIC, 0}, ntfs3gRecord, true};
+const Medium kFuseVolume = {{FUSE_SUPER_MAGIC, 0}, ntfs3gRecord, true};
