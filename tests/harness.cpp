@@ -421,10 +421,7 @@ bool isTmpfs(const char* path)
 
 std::string localText(std::int64_t seconds, std::uint32_t nanoseconds, const char* zone)
 {
-    const char* previous = std::getenv("TZ");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("TZ", zone, 1);
-    tzset();
+    const ZoneGuard inZone(zone);
     const std::time_t unixTime = static_cast<std::time_t>(seconds);
     std::tm fields{};
     localtime_r(&unixTime, &fields);
@@ -432,12 +429,15 @@ std::string localText(std::int64_t seconds, std::uint32_t nanoseconds, const cha
     std::snprintf(text, sizeof text, "%d.%d.%d/%d.%d.%d.%d/%d", fields.tm_mday, fields.tm_mon + 1,
                   fields.tm_year + 1900, fields.tm_hour, fields.tm_min, fields.tm_sec,
                   static_cast<int>(nanoseconds / 1000000), fields.tm_wday);
-    if (previous != nullptr)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
     return text;
+}
+
+std::string bigEndian(std::uint64_t value, int size)
+{
+    std::string bytes;
+    for (int i = size - 1; i >= 0; --i)
+        bytes.push_back(static_cast<char>(value >> (8 * i)));
+    return bytes;
 }
 
 std::string localText(const statx_timestamp& time, const char* zone)

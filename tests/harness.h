@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -126,6 +129,43 @@ private:
 };
 
 bool isTmpfs(const char* path);
+
+// The C library's zone (TZ) set for as long as the guard lives, then TZ as it
+// was, or unset where it was unset; the C library reads each change at once
+// (tzset). Defined here, as the unit tests use it too, which are built
+// without the rest of the harness (for other architectures).
+class ZoneGuard {
+public:
+    explicit ZoneGuard(const char* zone)
+    {
+        if (const char* previous = std::getenv("TZ"))
+            saved_ = previous;
+        set(zone);
+    }
+    ~ZoneGuard()
+    {
+        if (saved_)
+            setenv("TZ", saved_->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ZoneGuard(const ZoneGuard&) = delete;
+    ZoneGuard& operator=(const ZoneGuard&) = delete;
+
+    // Another zone, until the guard ends.
+    void set(const char* zone)
+    {
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
+// `size` bytes of `value`, high byte first.
+std::string bigEndian(std::uint64_t value, int size);
 
 // An independent rendering of a Unix time in the zone: the C library's
 // localtime_r and printf. Milliseconds truncated.

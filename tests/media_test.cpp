@@ -371,14 +371,6 @@ TEST(Fat, ExfatTheEntrysWord)
 // ---------------------------------------------------------------------------
 // NTFS under ntfs3: records written with ntfs-3g first.
 
-std::string bigEndian(std::uint64_t value, int size)
-{
-    std::string bytes;
-    for (int i = size - 1; i >= 0; --i)
-        bytes.push_back(static_cast<char>(value >> (8 * i)));
-    return bytes;
-}
-
 Instant fromTicks(std::uint64_t ticks)
 {
     return Instant{static_cast<std::int64_t>(ticks / 10'000'000) - 11644473600,

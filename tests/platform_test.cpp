@@ -14,6 +14,7 @@
 
 #include "attributes.h"
 #include "file_time.h"
+#include "harness.h"
 #include "win32.h"
 
 namespace {
@@ -220,11 +221,9 @@ TEST(SystemTimeToTzSpecificLocalTime, LocalTimeMustBeInTheFileTimeRange)
         {"Pacific/Kiritimati", {30828, 9, 3, 13, 12, 48, 5, 477}, true,
          {30828, 9, 4, 14, 2, 48, 5, 477}},
     };
-    const char* previous = std::getenv("TZ");
-    const std::string saved = previous != nullptr ? previous : "";
+    harness::ZoneGuard inZone("UTC");
     for (const Case& c : cases) {
-        setenv("TZ", c.zone, 1);
-        tzset(); // the C library reads a changed TZ then
+        inZone.set(c.zone);
         SYSTEMTIME local{};
         const std::string what = std::string(c.zone) + " " + std::to_string(c.utc.wYear) + "-" +
                                  std::to_string(c.utc.wDay) + " " + std::to_string(c.utc.wHour) +
@@ -236,11 +235,6 @@ TEST(SystemTimeToTzSpecificLocalTime, LocalTimeMustBeInTheFileTimeRange)
         if (c.converts)
             expectFields(local, c.local, what.c_str());
     }
-    if (previous != nullptr)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 struct AttributeCase {

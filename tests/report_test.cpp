@@ -1439,14 +1439,6 @@ public:
     }
 };
 
-std::string bigEndian(std::uint64_t value, int size)
-{
-    std::string bytes;
-    for (int i = size - 1; i >= 0; --i)
-        bytes.push_back(static_cast<char>(value >> (8 * i)));
-    return bytes;
-}
-
 // Sets what Windows would have left in the volume's record.
 void setRecord(const std::string& path, std::uint32_t word, std::uint64_t created)
 {
