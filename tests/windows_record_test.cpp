@@ -43,7 +43,7 @@ std::multiset<std::string> once(const std::set<std::string>& asked)
     return {asked.begin(), asked.end()};
 }
 
-ssize_t readFake(const OpenFile& /*file*/, const char* name, void* value, std::size_t size)
+ssize_t readFake(RecordReading& /*reading*/, const char* name, void* value, std::size_t size)
 {
     gAsked.insert(name);
     const auto found = gAttributes.find(name);
@@ -68,7 +68,7 @@ ssize_t readFake(const OpenFile& /*file*/, const char* name, void* value, std::s
 
 constexpr unsigned long kZfsGetDosFlags = _IOR(0x83, 1, std::uint64_t);
 
-bool driverFake(const OpenFile& /*file*/, unsigned long request, void* value)
+bool driverFake(RecordReading& /*reading*/, unsigned long request, void* value)
 {
     if (request == kZfsGetDosFlags) {
         gAsked.insert("ZFS_IOC_GETDOSFLAGS");

@@ -15,9 +15,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 
+#include "file_identity.h"
+#include "file_status.h"
 #include "file_time.h"
 #include "open_file.h"
 #include "win32.h"
@@ -85,33 +85,6 @@ Held* freeSlot()
     return nullptr;
 }
 
-// What a report reads of a file's status.
-constexpr unsigned kStatus = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
-                             STATX_SIZE | STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
-
-// Opens `name` for attribute access: an O_PATH descriptor, links followed.
-// Fills `file` but its name; false when the name cannot be opened, or leads
-// to a directory and `directories` is false.
-bool openName(const char* name, bool directories, OpenFile* file)
-{
-    const int fd = openat(AT_FDCWD, name, O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct statx status = {};
-    if (!fileStatus(fd, kStatus, &status) || (!directories && S_ISDIR(status.stx_mode))) {
-        close(fd);
-        return false;
-    }
-    struct statfs fileSystem = {};
-    file->fd = fd;
-    file->regular = S_ISREG(status.stx_mode);
-    file->fsType =
-        fstatfs(fd, &fileSystem) == 0 ? static_cast<std::uint32_t>(fileSystem.f_type) : 0;
-    file->identity = identityOf(status);
-    file->status = status;
-    return true;
-}
-
 // Whether two statuses are of one file, unchanged in all that a report
 // shows of it or derives its word and creation time from: its device, inode
 // and birth time, its three other times and its mode. The change time alone
@@ -142,14 +115,12 @@ bool takeSnapshot(const OpenFile& file, Snapshot* snapshot)
     // asked of the file system itself, so that both are of the same moment.
     const int sync = file.fsType == FUSE_SUPER_MAGIC ? AT_STATX_FORCE_SYNC : 0;
     struct statx before = file.status;
-    if (sync != 0 && !fileStatus(file.fd, kStatus, &before, sync))
+    if (sync != 0 && !fileStatus(file.fd, &before, sync))
         return false;
     for (int tries = kRecordTries; tries > 0; --tries) {
-        forgetReadableFd(file);
-        file.status = before;
         const WindowsRecord record = windowsRecord(file, before);
         struct statx after = {};
-        if (!fileStatus(file.fd, kStatus, &after, sync))
+        if (!fileStatus(file.fd, &after, sync))
             return false;
         if (unchanged(before, after) && sameFile(identityOf(after), file.identity)) {
             *snapshot = {true, after, record};

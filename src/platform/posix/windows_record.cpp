@@ -14,12 +14,13 @@ constexpr const Medium* kMedia[] = {&kFatVolume, &kNtfs3Volume, &kFuseVolume, &k
 // What a file server stored for its Windows clients, where the medium can
 // hold it. Servers read at most kDosAttribMaxSize bytes: a longer value does
 // not fit (ERANGE) and counts as none.
-StoredDosInfo readStoredRecord(const Medium* medium, const OpenFile& file, const RecordReader& read)
+StoredDosInfo readStoredRecord(const Medium* medium, RecordReading& reading,
+                               const RecordReader& read)
 {
     if (medium != nullptr && !medium->mayHoldStoredRecord)
         return {};
     unsigned char value[kDosAttribMaxSize];
-    const ssize_t size = read.attribute(file, kDosAttribName, value, sizeof value);
+    const ssize_t size = read.attribute(reading, kDosAttribName, value, sizeof value);
     if (size <= 0)
         return {};
     return parseDosAttrib(value, static_cast<std::size_t>(size));
@@ -42,12 +43,13 @@ WindowsRecord windowsRecord(const OpenFile& file, const struct statx& status,
                             const RecordReader& read)
 {
     const Medium* medium = mediumOf(file.fsType);
+    RecordReading reading(file, status);
     const MediumRecord recorded =
-        medium != nullptr ? medium->record(file, status, read) : MediumRecord{};
+        medium != nullptr ? medium->record(reading, read) : MediumRecord{};
     // A file server's record, read once, where the medium's leaves anything open.
     StoredDosInfo stored;
     if (recorded.kind != Recorded::Decides || !recorded.hasCreationTime)
-        stored = readStoredRecord(medium, file, read);
+        stored = readStoredRecord(medium, reading, read);
 
     // The medium's word where it decides, else a stored one, else the
     // medium's where it counts unless one is stored, else the derived one.

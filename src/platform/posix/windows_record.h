@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include "open_file.h"
+#include "record_reader.h"
 #include "win32.h"
 
 struct Medium;

@@ -14,11 +14,10 @@ constexpr char kShareAttributes[] = "user.cifs.dosattrib";
 
 // The server decides: every bit Windows defines as it sends it, NORMAL for an
 // empty word, nothing added for a dot name (a Samba server hides those itself).
-MediumRecord shareRecord(const OpenFile& file, const struct statx& /*status*/,
-                         const RecordReader& read)
+MediumRecord shareRecord(RecordReading& reading, const RecordReader& read)
 {
     MediumRecord record;
-    readRecordedWord(read, file, kShareAttributes, &record);
+    readRecordedWord(read, reading, kShareAttributes, &record);
     return record;
 }
 

@@ -19,11 +19,12 @@ constexpr DWORD kFatBits = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FIL
 // regular file is opened for the ioctl; where the driver does not answer it
 // (exfat before 6.8) or the file may not be opened for reading (vfat's
 // fmask), the word is derived as on any disk.
-MediumRecord fatRecord(const OpenFile& file, const struct statx& status, const RecordReader& read)
+MediumRecord fatRecord(RecordReading& reading, const RecordReader& read)
 {
     MediumRecord record;
     std::uint32_t byte = 0;
-    if (!S_ISREG(status.stx_mode) || !read.driverRequest(file, FAT_IOCTL_GET_ATTRIBUTES, &byte))
+    if (!S_ISREG(reading.status.stx_mode) ||
+        !read.driverRequest(reading, FAT_IOCTL_GET_ATTRIBUTES, &byte))
         return record;
     const DWORD recorded = byte & kFatBits;
     record.kind = Recorded::Decides;

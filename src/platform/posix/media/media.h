@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "../attributes.h"
-#include "../open_file.h"
+#include "../record_reader.h"
 #include "../win32.h"
 
 // How far the word a medium records for a file decides.
@@ -32,10 +32,9 @@ struct MediumRecord {
 struct Medium {
     // The statfs f_type numbers of its file systems (0 for none).
     std::uint32_t fsTypes[2];
-    // What the medium records for the file whose status is `status`, as
-    // Windows shows it, read once.
-    MediumRecord (*record)(const OpenFile& file, const struct statx& status,
-                           const RecordReader& read);
+    // What the medium records for the file of the reading, as Windows shows
+    // it, read once.
+    MediumRecord (*record)(RecordReading& reading, const RecordReader& read);
     // Whether a file server for Windows clients can have stored its record
     // (user.DOSATTRIB) there.
     bool mayHoldStoredRecord;
@@ -60,11 +59,11 @@ extern const Medium kZfsPool;
 // A word a driver hands out as 4 bytes in the CPU's byte order (both NTFS
 // drivers, the SMB client), as Windows shows it (volumeAttributeWord), which
 // decides; none where it has none of that size.
-inline void readRecordedWord(const RecordReader& read, const OpenFile& file, const char* name,
+inline void readRecordedWord(const RecordReader& read, RecordReading& reading, const char* name,
                              MediumRecord* record)
 {
     std::uint32_t recorded = 0;
-    if (!readExactly(read, file, name, &recorded, sizeof recorded))
+    if (!readExactly(read, reading, name, &recorded, sizeof recorded))
         return;
     record->kind = Recorded::Decides;
     record->word = volumeAttributeWord(recorded);

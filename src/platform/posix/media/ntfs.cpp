@@ -16,24 +16,23 @@ constexpr char kNtfsAttributes[] = "system.ntfs_attrib";
 constexpr char kNtfsCreationTime[] = "system.ntfs_crtime";
 
 // ntfs3: the birth time is the record's creation time, to 100 ns.
-MediumRecord ntfs3Record(const OpenFile& file, const struct statx& status, const RecordReader& read)
+MediumRecord ntfs3Record(RecordReading& reading, const RecordReader& read)
 {
     MediumRecord record;
-    readRecordedWord(read, file, kNtfsAttributes, &record);
-    if ((status.stx_mask & STATX_BTIME) != 0) {
+    readRecordedWord(read, reading, kNtfsAttributes, &record);
+    if ((reading.status.stx_mask & STATX_BTIME) != 0) {
         record.hasCreationTime = true;
-        record.creationTime = fileTimeFromStatx(status.stx_btime);
+        record.creationTime = fileTimeFromStatx(reading.status.stx_btime);
     }
     return record;
 }
 
-MediumRecord ntfs3gRecord(const OpenFile& file, const struct statx& /*status*/,
-                          const RecordReader& read)
+MediumRecord ntfs3gRecord(RecordReading& reading, const RecordReader& read)
 {
     MediumRecord record;
-    readRecordedWord(read, file, kNtfsAttributes, &record);
+    readRecordedWord(read, reading, kNtfsAttributes, &record);
     std::uint64_t ticks = 0;
-    if (readExactly(read, file, kNtfsCreationTime, &ticks, sizeof ticks)) {
+    if (readExactly(read, reading, kNtfsCreationTime, &ticks, sizeof ticks)) {
         record.hasCreationTime = true;
         record.creationTime = fileTimeFromTicks(ticks);
     }

@@ -35,10 +35,10 @@ constexpr DosFlag kDosFlags[] = {
 
 // The Windows attributes in the file's flags; false where the driver does not
 // answer (OpenZFS before 2.2, no read permission, no regular file).
-bool dosAttributes(const OpenFile& file, const RecordReader& read, DWORD* word)
+bool dosAttributes(RecordReading& reading, const RecordReader& read, DWORD* word)
 {
     std::uint64_t flags = 0;
-    if (!read.driverRequest(file, kGetDosFlags, &flags))
+    if (!read.driverRequest(reading, kGetDosFlags, &flags))
         return false;
     *word = 0;
     for (const DosFlag& flag : kDosFlags) {
@@ -59,11 +59,12 @@ bool setByWindows(DWORD flags)
 // HIDDEN added for a dot name, and the creation time is the birth time: a
 // stored record's does not count. Otherwise they are the word only where no
 // file server stored one: ARCHIVE, or NORMAL for none.
-MediumRecord zfsRecord(const OpenFile& file, const struct statx& status, const RecordReader& read)
+MediumRecord zfsRecord(RecordReading& reading, const RecordReader& read)
 {
+    const struct statx& status = reading.status;
     MediumRecord record;
     DWORD flags = 0;
-    if (!S_ISREG(status.stx_mode) || !dosAttributes(file, read, &flags))
+    if (!S_ISREG(status.stx_mode) || !dosAttributes(reading, read, &flags))
         return record;
     record.word = flags != 0 ? flags : FILE_ATTRIBUTE_NORMAL;
     if (!setByWindows(flags)) {
