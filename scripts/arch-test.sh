@@ -26,7 +26,7 @@ need_leg_packages arch
     { echo "arch-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 
 # One architecture: build, unit tests under qemu, the report table.
-one() {
+test_architecture() {
     local arch=$1 triplet qemu dir
     read -r triplet qemu < <(cross_target "$arch") # (qemu: the rest of the line)
     dir=$PWD/build-arch/$arch
@@ -44,5 +44,5 @@ one() {
 
 mkdir -p build-arch
 start=$SECONDS
-in_parallel build-arch one "$@"
+in_parallel build-arch test_architecture "$@"
 report_parallel build-arch arch-test architectures "$start" "$@"

@@ -30,7 +30,9 @@ need_leg_packages static
     { echo "static-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "static-test: the empty root needs root"; exit 1; }
 
-one() {
+# One architecture: the static build, checked, and its report table (in an
+# empty root here, under qemu-user for the others).
+test_static_executable() {
     local arch=$1 dir=$PWD/build-static/$1 options=() qemu emulator
     [ "$arch" = "$host" ] ||
         options=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch")
@@ -55,5 +57,5 @@ one() {
 
 mkdir -p build-static
 start=$SECONDS
-in_parallel build-static one "$@"
+in_parallel build-static test_static_executable "$@"
 report_parallel build-static static-test "static executables" "$start" "$@"
