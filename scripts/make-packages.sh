@@ -64,15 +64,20 @@ unknown_target() {
         "static-ARCH ${windows_targets[*]})" >&2
     exit 2
 }
+# What a target is built as: "windows" for a Windows build of the table, else
+# the target itself.
+route() {
+    if is_windows_target "$1"; then echo windows; else echo "$1"; fi
+}
 packages=(cmake make dpkg-dev file)
 source=
 builds_asked=()
 for target in "$@"; do
     [ "$target" != source ] || { source=1; continue; }
     builds_asked+=("$target")
-    case "$target" in
+    case "$(route "$target")" in
     native | "$host" | "static-$host") packages+=(g++) ;;
-    win*) packages+=("$(windows_compilers "$target")") || unknown_target "$target" ;;
+    windows) packages+=("$(windows_compilers "$target")") ;;
     *) packages+=("$(cross_compilers "${target#static-}")") || unknown_target "$target" ;;
     esac
 done
@@ -162,20 +167,20 @@ make_source() {
 make_one() {
     local target=$1 dir="$builds/$1" options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
     local arch=${target#static-}
-    case "$target" in
+    case "$(route "$target")" in
     native | "$host") options+=(-DQUORVANE_TARGET_LIBC6="$(libc6 "$host")") ;;
     "static-$host") options+=(-DQUORVANE_STATIC=ON) ;;
     static-*) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch"
         -DQUORVANE_STATIC=ON) ;;
-    win*) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQUORVANE_WINDOWS="$target") ;;
+    windows) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQUORVANE_WINDOWS="$target") ;;
     *) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$target"
         -DQUORVANE_TARGET_LIBC6="$(libc6 "$target")") ;;
     esac
     cmake --no-warn-unused-cli -S . -B "$dir" "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-*.zip "$dir"/quorvane-*.tar.gz
-    case "$target" in
-    win*)
+    case "$(route "$target")" in
+    windows)
         (cd "$dir" && cpack -G ZIP >/dev/null)
         cp "$dir"/quorvane-*.zip "$out"/ ;;
     static-*)
@@ -190,7 +195,7 @@ make_one() {
 # The C libraries first, one at a time (apt), then the targets in parallel.
 linux=()
 for target in "${builds_asked[@]}"; do
-    case "$target" in native) linux+=("$host") ;; win* | static-*) ;; *) linux+=("$target") ;; esac
+    case "$(route "$target")" in native) linux+=("$host") ;; windows | static-*) ;; *) linux+=("$target") ;; esac
 done
 declare -A lists=()
 for arch in "${linux[@]}"; do
