@@ -98,6 +98,12 @@ libc6() {
     local arch=$1 dir
     dir=$(libc6_dir "$arch")
     if [ ! -f "$dir/DEBIAN/symbols" ]; then
+        local release
+        release=$(oldest_release_of "$arch")
+        [[ " $(release_architectures "$release") " == *" $arch "* ]] || {
+            echo "make-packages: scripts/architectures.txt: $arch's oldest release, $release, has no $arch" >&2
+            return 1
+        }
         rm -rf "$dir" "$dir.fetch"
         private_apt_download "$(oldest_release_of "$arch")" "$dir.fetch" "libc6:$arch"
         dpkg-deb -R "$dir.fetch"/libc6_*.deb "$dir"

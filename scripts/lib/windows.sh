@@ -38,6 +38,16 @@ wine_packages() {
     done
 }
 
+# What is wrong with the table of Windows builds, a line each, beyond its
+# format (scripts/lib/tables.sh): a pe that is neither PE32 nor PE32+.
+windows_problems() {
+    local target pe
+    for target in "${windows_targets[@]}"; do
+        pe=$(windows_field "$target" pe)
+        [[ "$pe" =~ ^PE32\+?$ ]] || echo "scripts/windows.txt: $target: pe is $pe, not PE32 or PE32+"
+    done
+}
+
 # The Wine prefix architecture (WINEARCH) that runs every build: win64 where
 # one is a PE32+ program (a 64-bit prefix runs PE32 programs too), else win32.
 wine_prefix_architecture() {
