@@ -4,7 +4,7 @@
 #                           under quorvane-VERSION/;
 #   quorvane_VERSION_ARCH.deb
 #                           for this machine's architecture and for the other
-#                           release architectures of Debian 12 and 13
+#                           architectures of scripts/architectures.txt
 #                           (cross-compiled);
 #   quorvane-VERSION-linux-ARCH.tar.gz
 #                           a static executable for any Linux, for the same
@@ -14,22 +14,23 @@
 #                           library's source, as many of its files as the
 #                           archive serves;
 #   quorvane-VERSION-TARGET.zip
-#                           each Windows build of scripts/windows.txt (win32,
-#                           win64), with the README and the licence.
+#                           each Windows build of scripts/windows.txt, with
+#                           the README and the licence.
 #
 #   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
 #   scripts/make-packages.sh --fetch [TARGET...]
+#   scripts/make-packages.sh --list
 #
 # TARGET: source, native (this machine's architecture), another architecture
 # of scripts/architectures.txt, static-ARCH (the tarball of one of these, or
-# of this machine's), or a Windows build (win32, win64); all of them by
-# default.
+# of this machine's), or a Windows build of scripts/windows.txt; all of them
+# by default. --list prints each target and the package it makes.
 # The packages go to DIR (default: dist), each target's build to its own
 # folder under --builds (default: build-packages). It installs what it needs
 # (the compilers, and dpkg-dev and file, which CPack's .deb generator runs)
 # and fetches each architecture's C library package, whose symbols name the
-# dependency: that of the oldest release with the architecture (Debian 12's,
-# 13's for riscv64), so that one .deb installs on every release that has it.
+# dependency: that of the oldest release with the architecture (its row's
+# oldest), so that one .deb installs on every release that has it.
 # Packages made from the same sources are the same bytes, with or without
 # git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). dist/SHA256SUMS
 # holds the checksums of what it made. It prints the files it made, and
@@ -46,9 +47,11 @@ version=$(project_version)
 out=dist
 builds=build-packages
 fetch_only=
+list=
 while [ $# -gt 0 ]; do
     case "$1" in
     --fetch) fetch_only=1; shift ;;
+    --list) list=1; shift ;;
     --out) out=${2:?--out DIR}; shift 2 ;;
     --builds) builds=${2:?--builds DIR}; shift 2 ;;
     -*) echo "make-packages: unknown option $1" >&2; exit 2 ;;
@@ -56,8 +59,9 @@ while [ $# -gt 0 ]; do
     esac
 done
 host=$(dpkg --print-architecture)
-[ $# -gt 0 ] || set -- source native "${cross_architectures[@]}" \
-    "static-$host" "${cross_architectures[@]/#/static-}" "${windows_targets[@]}"
+all_targets=(source native "${cross_architectures[@]}" "static-$host" "${cross_architectures[@]/#/static-}"
+    "${windows_targets[@]}")
+[ $# -gt 0 ] || set -- "${all_targets[@]}"
 
 unknown_target() {
     echo "make-packages: unknown target '$1' (source native ${cross_architectures[*]}" \
@@ -69,6 +73,20 @@ unknown_target() {
 route() {
     if is_windows_target "$1"; then echo windows; else echo "$1"; fi
 }
+if [ -n "$list" ]; then
+    printf '%-16s %s\n' target makes
+    for target in "${all_targets[@]}"; do
+        case "$(route "$target")" in
+        source) package=quorvane-$version.tar.gz ;;
+        native) package=quorvane_${version}_$host.deb ;;
+        static-*) package=quorvane-$version-linux-${target#static-}.tar.gz ;;
+        windows) package=quorvane-$version-$target.zip ;;
+        *) package=quorvane_${version}_$target.deb ;;
+        esac
+        printf '%-16s %s\n' "$target" "$package"
+    done
+    exit 0
+fi
 packages=(cmake make dpkg-dev file)
 source=
 builds_asked=()
