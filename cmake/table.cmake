@@ -3,7 +3,7 @@
 # sets PREFIX_COLUMN for each column named in the header row, from the row
 # whose first cell is KEY (each cell as written), and
 # PREFIX_KEYS to the table's keys; PREFIX_FOUND is false where no row has
-# that key.
+# that key. A row of too few or too many cells stops the configuration.
 function(quorvane_table_row table key prefix)
   file(STRINGS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/${table}.txt" rows REGEX "^[^#]")
   set(header "")
