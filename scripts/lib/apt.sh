@@ -84,14 +84,20 @@ apt_get() {
 }
 
 # The packages named that the package lists know no version of to install,
-# each with the rows of the tables that name it, on one line.
+# each with the rows of the tables that name it, on one line. Where there
+# are no lists yet, or the package's architecture is not yet dpkg's, the
+# lists cannot tell.
 unknown_packages() {
-    local package named known
+    local lists package named known native
+    eval "$(apt-config shell lists Dir::State::Lists/d)"
+    compgen -G "${lists}*_Packages*" >/dev/null || return 0
+    native=$(dpkg --print-architecture)
     known=" $(apt-cache policy "$@" 2>/dev/null | awk '/^[^ ]/ { name = $1; sub(/:$/, "", name) }
         $1 == "Candidate:" && $2 != "(none)" { printf "%s ", name }') "
     for package in "$@"; do
-        [[ "$known" != *" $package "* && "$known" != *" $package:$(dpkg --print-architecture) "* ]] ||
-            continue
+        package=${package%:"$native"}
+        [[ "$known" != *" $package "* ]] || continue
+        [[ "$package" != *:* ]] || [ -z "$(new_architectures "$package")" ] || continue
         named=$(table_cells_naming "$package" | paste -sd ';' | sed 's/;/; /g')
         echo "no Debian package $package in this machine's package lists${named:+: $named}"
     done

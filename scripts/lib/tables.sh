@@ -5,6 +5,8 @@
 # by blanks and never empty ("-" for none); a cell that holds a list
 # (packages, suites, quirks) separates its values with commas, which its
 # reader splits. cmake/table.cmake reads the same tables the same way.
+# scripts/test.sh refuses a table that breaks this (table_problems) before
+# anything runs.
 
 tables_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
