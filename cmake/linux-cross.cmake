@@ -1,5 +1,5 @@
 # Cross-compiles the Linux build for another of Debian's architectures, with
-# Debian's cross compilers (g++-<triplet>); the tests run under qemu-user:
+# Debian's cross compilers; the tests run under qemu-user:
 #   cmake -S . -B build-arch/arm64 -DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake \
 #       -DQUORVANE_ARCH=arm64
 # QUORVANE_ARCH is the Debian architecture name; it also names the package.
@@ -11,6 +11,11 @@ quorvane_table_row(architectures "${QUORVANE_ARCH}" arch)
 if(NOT arch_FOUND)
   list(JOIN arch_KEYS " " known)
   message(FATAL_ERROR "QUORVANE_ARCH: one of ${known}, not '${QUORVANE_ARCH}'")
+endif()
+find_program(QUORVANE_CROSS_CXX ${arch_triplet}-g++)
+if(NOT QUORVANE_CROSS_CXX)
+  message(FATAL_ERROR "QUORVANE_ARCH=${QUORVANE_ARCH}: no ${arch_triplet}-g++ here "
+    "(scripts/architectures.txt: Debian's package ${arch_compiler})")
 endif()
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${arch_processor})

@@ -3,7 +3,7 @@
 # sets PREFIX_COLUMN for each column named in the header row, from the row
 # whose first cell is KEY (each cell as written), and
 # PREFIX_KEYS to the table's keys; PREFIX_FOUND is false where no row has
-# that key.
+# that key. A row of too few or too many cells stops the configuration.
 function(quorvane_table_row table key prefix)
   file(STRINGS "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../scripts/${table}.txt" rows REGEX "^[^#]")
   set(header "")
@@ -19,6 +19,12 @@ function(quorvane_table_row table key prefix)
     list(GET cells 0 first)
     list(APPEND keys "${first}")
     if(first STREQUAL "${key}")
+      list(LENGTH header columns)
+      list(LENGTH cells count)
+      if(NOT count EQUAL columns)
+        message(FATAL_ERROR "scripts/${table}.txt: ${key}: ${count} cells for the header's "
+          "${columns} columns")
+      endif()
       set(found TRUE)
       foreach(name cell IN ZIP_LISTS header cells)
         string(MAKE_C_IDENTIFIER "${prefix}_${name}" variable)

@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Checks that quorvane.exe is a console program for the processor named
-# (x86: 32-bit, the default; amd64: 64-bit x86-64) that starts on Windows XP
-# and later (the 64-bit one on XP's 64-bit edition and later): it imports only
-# KERNEL32.dll and msvcrt.dll, so that it runs on a bare Windows machine, and
-# of them only the functions below, each of which those Windows versions have;
-# its header asks for no newer subsystem version than they have; and it asks
-# for address space layout randomisation and data execution prevention.
-#   scripts/check-imports.sh quorvane.exe [x86|amd64]
+# Checks that quorvane.exe is a console program of the Windows build named (a
+# row of scripts/windows.txt; the first row's by default): its format, and a
+# header that asks for no newer subsystem version than the oldest Windows the
+# build is for (the row's subsystem), which is Windows XP or later; it
+# imports only KERNEL32.dll and msvcrt.dll, so that it runs on a bare Windows
+# machine, and of them only the functions below, each of which those Windows
+# versions have; and it asks for address space layout randomisation and data
+# execution prevention.
+#   scripts/check-imports.sh quorvane.exe [TARGET]
 set -euo pipefail
-exe=${1:?usage: check-imports.sh quorvane.exe [x86|amd64]}
-processor=${2:-x86}
+# shellcheck source=scripts/lib/tables.sh
+. "$(dirname "${BASH_SOURCE[0]}")/lib/tables.sh"
+exe=${1:?usage: check-imports.sh quorvane.exe [TARGET]}
+target=${2:-$(table_keys windows | head -1)}
 headers=$(objdump -p "$exe")
 fail() { echo "$exe: $*" >&2; exit 1; }
 
@@ -37,15 +40,16 @@ allowed=(
     msvcrt.dll:signal msvcrt.dll:strlen msvcrt.dll:strncmp msvcrt.dll:vfprintf
 )
 
-# The subsystem version the oldest Windows takes: Windows XP's 5.1, 64-bit
-# Windows XP's 5.2.
-case "$processor" in
-x86) format=pei-i386 magic='^Magic[[:space:]]+010b' what="a 32-bit x86 program (PE32)" oldest=5.1 ;;
-amd64) format=pei-x86-64 magic='^Magic[[:space:]]+020b' what="a 64-bit x86-64 program (PE32+)" oldest=5.2 ;;
-*) fail "no processor '$processor' (x86 or amd64)" ;;
+format=$(table_field windows "$target" format) && pe=$(table_field windows "$target" pe) &&
+    oldest=$(table_field windows "$target" subsystem) ||
+    fail "no Windows build '$target' in scripts/windows.txt ($(table_keys windows | paste -sd ' '))"
+case "$pe" in
+PE32) magic=010b ;;
+PE32+) magic=020b ;;
+*) fail "scripts/windows.txt: $target's pe is '$pe', not PE32 or PE32+" ;;
 esac
-grep -q "file format $format\$" <<<"$headers" || fail "not $what"
-grep -qE "$magic" <<<"$headers" || fail "not $what"
+grep -q "file format $format\$" <<<"$headers" || fail "not a $format program"
+grep -qE "^Magic[[:space:]]+$magic" <<<"$headers" || fail "not a $pe program (Magic $magic)"
 grep -q 'Subsystem.*(Windows CUI)' <<<"$headers" || fail "not a console program"
 grep -q '^[[:space:]]*DYNAMIC_BASE$' <<<"$headers" || fail "no ASLR (DYNAMIC_BASE)"
 grep -q '^[[:space:]]*NX_COMPAT$' <<<"$headers" || fail "no DEP (NX_COMPAT)"

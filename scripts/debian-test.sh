@@ -8,13 +8,14 @@
 # - the source package is 3.0 (quilt): the release's source tarball
 #   (scripts/make-packages.sh source) as its .orig tarball, debian/ as its
 #   Debian part; debian/changelog's upstream version is project()'s;
-# - it is built three times, at once, each in a chroot of its own: on this
+# - it is built at once, each build in a chroot of its own: on this
 #   machine's architecture once with DEB_BUILD_OPTIONS=nocheck, where the
 #   test dependencies are not installed, and once with the tests run
 #   (dh_auto_test) where ptrace is refused, as in some container sandboxes
-#   (the cases that need a tracer skip); and natively on i386 (a 32-bit
-#   buildd chroot under linux32, on this machine's kernel) with the tests
-#   run and traced; /dev/shm is read-only where the tests run, as on a
+#   (the cases that need a tracer skip); and natively on each architecture
+#   that runs on this machine's kernel (native_on in
+#   scripts/architectures.txt: i386 on amd64; a 32-bit buildd chroot under
+#   linux32) with the tests run and traced; /dev/shm is read-only where the tests run, as on a
 #   buildd; the two builds of this machine's architecture give the same
 #   .deb, none warns, and after each `debian/rules clean` leaves the tree as
 #   it was unpacked;
@@ -45,6 +46,8 @@ fail() { echo "debian-test: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "a build chroot needs root"
 release=$(host_release)
 arch=$(dpkg --print-architecture)
+# The architectures built natively beside this machine's.
+mapfile -t compat < <(native_on "$arch")
 version=$(dpkg-parsechangelog -S Version)
 upstream=${version%-*}
 [ "$upstream" = "$(project_version)" ] ||
@@ -89,14 +92,14 @@ with_mounts() {
 }
 
 # Runs COMMAND... as root in the chroot build-debian/NAME of the architecture
-# ARCH (with_mounts' SHM and NET), a 32-bit one as its own machine, under
-# linux32, so that uname says so too; with --wrap, chroot itself runs under
+# ARCH (with_mounts' SHM and NET), one that runs on this machine's kernel as
+# its own machine, under linux32, so that uname says so too; with --wrap, chroot itself runs under
 # the program WRAPPER.
 #   in_chroot [--wrap WRAPPER] NAME ARCH SHM NET COMMAND...
 in_chroot() {
     local run=(chroot)
     [ "$1" != --wrap ] || { run=("$2" chroot); shift 2; }
-    [ "$2" != i386 ] || run=(linux32 "${run[@]}")
+    [[ " ${compat[*]} " != *" $2 "* ]] || run=(linux32 "${run[@]}")
     with_mounts "$work/$1" "$3" "$4" "${run[@]}" "$work/$1" "${@:5}"
 }
 
@@ -124,16 +127,17 @@ echo "debian-test: made $(cd "$work/source" && echo quorvane_"$upstream"*)"
 without_ptrace=$work/without-ptrace
 c++ -std=c++20 -O2 -o "$without_ptrace" tests/without_ptrace.cpp
 
-# One build of the source package, NAME (first, second, i386), in a fresh
-# chroot build-debian/NAME, in /build/NAME (a copy of it as unpacked beside
-# it): its build dependencies installed, then built by the user builder
-# without network, then cleaned; its log in build-debian/NAME.build.log.
+# One build of the source package, NAME (first, second, or an architecture
+# of compat, built for it), in a fresh chroot build-debian/NAME, in
+# /build/NAME (a copy of it as unpacked beside it): its build dependencies
+# installed, then built by the user builder without network, then cleaned;
+# its log in build-debian/NAME.build.log.
 build() {
     local name=$1 build_arch=$arch profile='' shm=ro wrap=()
     case "$name" in
     first) profile=nocheck shm=rw ;;
     second) wrap=(--wrap "$without_ptrace") ;;
-    i386) build_arch=i386 ;;
+    *) build_arch=$name ;;
     esac
     local root=$work/$name environment=
     [ -z "$profile" ] || environment="DEB_BUILD_OPTIONS=$profile DEB_BUILD_PROFILES=$profile"
@@ -167,10 +171,12 @@ build() {
 }
 # The chroots are made before (one mmdebstrap at a time), the builds at once.
 chroot_tarball "$arch" >/dev/null
-chroot_tarball i386 >/dev/null
+for build_arch in "${compat[@]}"; do
+    chroot_tarball "$build_arch" >/dev/null
+done
 start=$SECONDS
-in_parallel "$work" build first second i386
-report_parallel "$work" debian-test builds "$start" first second i386 ||
+in_parallel "$work" build first second "${compat[@]}"
+report_parallel "$work" debian-test builds "$start" first second "${compat[@]}" ||
     fail "the builds failed: ${parallel_failed[*]}"
 deb=quorvane_${version}_$arch.deb
 first=$work/first/build/first/$deb
@@ -178,7 +184,7 @@ second=$work/second/build/second/$deb
 cmp "$first" "$second" || fail "the two builds give two .debs"
 echo "debian-test: both builds on $arch give the same $deb"
 # Debian's flags taken as they are: the program as hardened as the CPack one.
-for build_arch in "$arch" i386; do
+for build_arch in "$arch" "${compat[@]}"; do
     name=second
     [ "$build_arch" = "$arch" ] || name=$build_arch
     rm -rf "$work/unpacked"
@@ -223,8 +229,10 @@ flags=$(cat "$work/noopt/CMakeFiles/quorvane.dir/flags.make")
 echo "debian-test: DEB_BUILD_OPTIONS=noopt builds at -O0 without fortification"
 
 # lintian, as Debian's archive runs it, on what an upload would hold.
-changes=("$work/second/build/second/quorvane_${version}_$arch.changes"
-    "$work/i386/build/i386/quorvane_${version}_i386.changes")
+changes=("$work/second/build/second/quorvane_${version}_$arch.changes")
+for build_arch in "${compat[@]}"; do
+    changes+=("$work/$build_arch/build/$build_arch/quorvane_${version}_$build_arch.changes")
+done
 findings=$(lintian --pedantic -E -I "${changes[@]}" 2>&1 | grep -v '^running with root privileges') || true
 echo "$findings" | sed 's/^/lintian: /'
 unexpected=$(grep -E '^[EW]: ' <<<"$findings" | grep -vE "$lintian_accepted" || true)

@@ -4,7 +4,7 @@
 #                           under quorvane-VERSION/;
 #   quorvane_VERSION_ARCH.deb
 #                           for this machine's architecture and for the other
-#                           release architectures of Debian 12 and 13
+#                           architectures of scripts/architectures.txt
 #                           (cross-compiled);
 #   quorvane-VERSION-linux-ARCH.tar.gz
 #                           a static executable for any Linux, for the same
@@ -14,22 +14,23 @@
 #                           library's source, as many of its files as the
 #                           archive serves;
 #   quorvane-VERSION-TARGET.zip
-#                           each Windows build of scripts/windows.txt (win32,
-#                           win64), with the README and the licence.
+#                           each Windows build of scripts/windows.txt, with
+#                           the README and the licence.
 #
 #   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
 #   scripts/make-packages.sh --fetch [TARGET...]
+#   scripts/make-packages.sh --list
 #
 # TARGET: source, native (this machine's architecture), another architecture
 # of scripts/architectures.txt, static-ARCH (the tarball of one of these, or
-# of this machine's), or a Windows build (win32, win64); all of them by
-# default.
+# of this machine's), or a Windows build of scripts/windows.txt; all of them
+# by default. --list prints each target and the package it makes.
 # The packages go to DIR (default: dist), each target's build to its own
 # folder under --builds (default: build-packages). It installs what it needs
 # (the compilers, and dpkg-dev and file, which CPack's .deb generator runs)
 # and fetches each architecture's C library package, whose symbols name the
-# dependency: that of the oldest release with the architecture (Debian 12's,
-# 13's for riscv64), so that one .deb installs on every release that has it.
+# dependency: that of the oldest release with the architecture (its row's
+# oldest), so that one .deb installs on every release that has it.
 # Packages made from the same sources are the same bytes, with or without
 # git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). dist/SHA256SUMS
 # holds the checksums of what it made. It prints the files it made, and
@@ -46,9 +47,11 @@ version=$(project_version)
 out=dist
 builds=build-packages
 fetch_only=
+list=
 while [ $# -gt 0 ]; do
     case "$1" in
     --fetch) fetch_only=1; shift ;;
+    --list) list=1; shift ;;
     --out) out=${2:?--out DIR}; shift 2 ;;
     --builds) builds=${2:?--builds DIR}; shift 2 ;;
     -*) echo "make-packages: unknown option $1" >&2; exit 2 ;;
@@ -56,23 +59,43 @@ while [ $# -gt 0 ]; do
     esac
 done
 host=$(dpkg --print-architecture)
-[ $# -gt 0 ] || set -- source native "${cross_architectures[@]}" \
-    "static-$host" "${cross_architectures[@]/#/static-}" "${windows_targets[@]}"
+all_targets=(source native "${cross_architectures[@]}" "static-$host" "${cross_architectures[@]/#/static-}"
+    "${windows_targets[@]}")
+[ $# -gt 0 ] || set -- "${all_targets[@]}"
 
 unknown_target() {
     echo "make-packages: unknown target '$1' (source native ${cross_architectures[*]}" \
         "static-ARCH ${windows_targets[*]})" >&2
     exit 2
 }
+# What a target is built as: "windows" for a Windows build of the table, else
+# the target itself.
+route() {
+    if is_windows_target "$1"; then echo windows; else echo "$1"; fi
+}
+if [ -n "$list" ]; then
+    printf '%-16s %s\n' target makes
+    for target in "${all_targets[@]}"; do
+        case "$(route "$target")" in
+        source) package=quorvane-$version.tar.gz ;;
+        native) package=quorvane_${version}_$host.deb ;;
+        static-*) package=quorvane-$version-linux-${target#static-}.tar.gz ;;
+        windows) package=quorvane-$version-$target.zip ;;
+        *) package=quorvane_${version}_$target.deb ;;
+        esac
+        printf '%-16s %s\n' "$target" "$package"
+    done
+    exit 0
+fi
 packages=(cmake make dpkg-dev file)
 source=
 builds_asked=()
 for target in "$@"; do
     [ "$target" != source ] || { source=1; continue; }
     builds_asked+=("$target")
-    case "$target" in
+    case "$(route "$target")" in
     native | "$host" | "static-$host") packages+=(g++) ;;
-    win*) packages+=("$(windows_compilers "$target")") || unknown_target "$target" ;;
+    windows) packages+=("$(windows_compilers "$target")") ;;
     *) packages+=("$(cross_compilers "${target#static-}")") || unknown_target "$target" ;;
     esac
 done
@@ -93,6 +116,12 @@ libc6() {
     local arch=$1 dir
     dir=$(libc6_dir "$arch")
     if [ ! -f "$dir/DEBIAN/symbols" ]; then
+        local release
+        release=$(oldest_release_of "$arch")
+        [[ " $(release_architectures "$release") " == *" $arch "* ]] || {
+            echo "make-packages: scripts/architectures.txt: $arch's oldest release, $release, has no $arch" >&2
+            return 1
+        }
         rm -rf "$dir" "$dir.fetch"
         private_apt_download "$(oldest_release_of "$arch")" "$dir.fetch" "libc6:$arch"
         dpkg-deb -R "$dir.fetch"/libc6_*.deb "$dir"
@@ -162,20 +191,20 @@ make_source() {
 make_one() {
     local target=$1 dir="$builds/$1" options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
     local arch=${target#static-}
-    case "$target" in
+    case "$(route "$target")" in
     native | "$host") options+=(-DQUORVANE_TARGET_LIBC6="$(libc6 "$host")") ;;
     "static-$host") options+=(-DQUORVANE_STATIC=ON) ;;
     static-*) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$arch"
         -DQUORVANE_STATIC=ON) ;;
-    win*) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQUORVANE_WINDOWS="$target") ;;
+    windows) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake -DQUORVANE_WINDOWS="$target") ;;
     *) options+=(-DCMAKE_TOOLCHAIN_FILE=cmake/linux-cross.cmake -DQUORVANE_ARCH="$target"
         -DQUORVANE_TARGET_LIBC6="$(libc6 "$target")") ;;
     esac
     cmake --no-warn-unused-cli -S . -B "$dir" "${options[@]}" >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     rm -f "$dir"/quorvane_*.deb "$dir"/quorvane-*.zip "$dir"/quorvane-*.tar.gz
-    case "$target" in
-    win*)
+    case "$(route "$target")" in
+    windows)
         (cd "$dir" && cpack -G ZIP >/dev/null)
         cp "$dir"/quorvane-*.zip "$out"/ ;;
     static-*)
@@ -190,7 +219,7 @@ make_one() {
 # The C libraries first, one at a time (apt), then the targets in parallel.
 linux=()
 for target in "${builds_asked[@]}"; do
-    case "$target" in native) linux+=("$host") ;; win* | static-*) ;; *) linux+=("$target") ;; esac
+    case "$(route "$target")" in native) linux+=("$host") ;; windows | static-*) ;; *) linux+=("$target") ;; esac
 done
 declare -A lists=()
 for arch in "${linux[@]}"; do

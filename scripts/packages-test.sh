@@ -180,7 +180,7 @@ for target in "${windows_targets[@]}"; do
     (cd "$work/zip" && cmake -E tar xf "$zip")
     cmp -s "$work/zip/LICENSE" LICENSE || fail "the zip's LICENSE is not the project's"
     cmp -s "$work/zip/README.md" README.md || fail "the zip's README.md is not the project's"
-    scripts/check-imports.sh "$work/zip/quorvane.exe" "$processor"
+    scripts/check-imports.sh "$work/zip/quorvane.exe" "$target"
     scripts/check-resources.sh "$work/zip/quorvane.exe" "$processor"
     check_runs wine "$work/zip/quorvane.exe"
     echo "$(basename "$zip"): $listed"

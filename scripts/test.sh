@@ -10,7 +10,9 @@
 # output goes to build-logs/LEG.log, and a failing leg's output is shown when
 # it fails. A table of the legs, their times and their processor times closes
 # the run, which fails if any leg fails. A leg file that breaks the format is
-# refused, with what is wrong, before anything runs.
+# refused, with what is wrong, before anything runs, and so is a table of
+# scripts/ that breaks its format (scripts/lib/tables.sh) or names a release
+# or an architecture that is not there.
 # The packages the legs need are installed first, all at once, and what they
 # fetch (kernel, OpenZFS, other architectures' C libraries) is fetched into
 # the cache (scripts/lib/apt.sh).
@@ -18,6 +20,11 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
+# The tables first: the legs read them. What their rows name is checked once
+# their format is right.
+faults=$(for table in $(table_names); do table_problems "$table"; done)
+[ -n "$faults" ] || faults=$(architecture_problems; windows_problems)
+[ -z "$faults" ] || { sed 's/^/test.sh: /' <<<"$faults" >&2; exit 2; }
 mapfile -t all < <(leg_names)
 declare -A needs=() chosen=()
 problems=0

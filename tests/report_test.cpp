@@ -1297,13 +1297,14 @@ TEST(Differential, ArchitectureMatchesTheReference)
     EXPECT_EQ(compared, 7 * 20);
 }
 
-// The 64-bit Windows build prints the 32-bit build's bytes, both under Wine:
-// no argument, a missing file, a folder, names outside ASCII, dot files with
-// a stored record, times at the ends of the range and in 2100, in two zones.
-TEST(Differential, SixtyFourBitWindowsBuildMatchesThe32BitBuild)
+// A Windows build prints the reference Windows build's bytes (the first of
+// the builds), both under Wine: no argument, a missing file, a folder, names
+// outside ASCII, dot files with a stored record, times at the ends of the
+// range and in 2100, in two zones.
+TEST(Differential, WindowsBuildMatchesTheReferenceWindowsBuild)
 {
     if (gOptions.referenceTool.empty() || !gOptions.wine)
-        GTEST_SKIP() << "needs --wine and --reference-tool (the 32-bit quorvane.exe)";
+        GTEST_SKIP() << "needs --wine and --reference-tool (the reference build's quorvane.exe)";
     if (const char* why = whyNoShm())
         GTEST_SKIP() << why;
     Folder folder("/dev/shm");

@@ -1,9 +1,8 @@
 # shellcheck shell=bash disable=SC2034 # its lists are read by scripts/test.sh
-description="both Windows builds, and the report table under Wine against each"
+description="the Windows builds, and the report table under Wine against each"
 needs=(build)
 # shellcheck disable=SC2207
-packages=(cmake make binutils wine wine32:i386 wine64 icoutils
-    $(windows_compilers "${windows_targets[@]}"))
+packages=(cmake make binutils icoutils $(wine_packages) $(windows_compilers "${windows_targets[@]}"))
 run() {
     local target processor
     for target in "${windows_targets[@]}"; do
@@ -11,14 +10,16 @@ run() {
         cmake --no-warn-unused-cli -S . -B "build-$target" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw.cmake \
             -DQUORVANE_WINDOWS="$target" -DCMAKE_BUILD_TYPE=Release >/dev/null
         cmake --build "build-$target" -j "$(nproc)" >/dev/null
-        scripts/check-imports.sh "build-$target/quorvane.exe" "$processor"
+        scripts/check-imports.sh "build-$target/quorvane.exe" "$target"
         scripts/check-resources.sh "build-$target/quorvane.exe" "$processor"
     done
-    # A 64-bit prefix (wine64 is there), which runs both, and one Wine server
-    # for every run of the tables instead of one each.
-    [ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; }
-    grep -qx '#arch=win64' "$WINEPREFIX/system.reg" ||
-        { echo "$WINEPREFIX is not a 64-bit Wine prefix" >&2; return 1; }
+    # A prefix that runs every build, and one Wine server for every run of
+    # the tables instead of one each.
+    local prefix
+    prefix=$(wine_prefix_architecture)
+    [ -d "$WINEPREFIX" ] || { WINEARCH=$prefix wineboot --init >/dev/null 2>&1; wineserver --wait; }
+    grep -qx "#arch=$prefix" "$WINEPREFIX/system.reg" ||
+        { echo "$WINEPREFIX is not a $prefix Wine prefix (remove it to make it again)" >&2; return 1; }
     wineserver --kill 2>/dev/null || true # a leftover server of this prefix
     wineserver --persistent </dev/null >/dev/null 2>&1
     trap 'wineserver --kill 2>/dev/null || true' EXIT

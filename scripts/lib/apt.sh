@@ -83,8 +83,29 @@ apt_get() {
     rm -f "$errors"
 }
 
+# The packages named that the package lists know no version of to install,
+# each with the rows of the tables that name it, on one line. Where there
+# are no lists yet, or the package's architecture is not yet dpkg's, the
+# lists cannot tell.
+unknown_packages() {
+    local lists package named known native
+    eval "$(apt-config shell lists Dir::State::Lists/d)"
+    compgen -G "${lists}*_Packages*" >/dev/null || return 0
+    native=$(dpkg --print-architecture)
+    known=" $(apt-cache policy "$@" 2>/dev/null | awk '/^[^ ]/ { name = $1; sub(/:$/, "", name) }
+        $1 == "Candidate:" && $2 != "(none)" { printf "%s ", name }') "
+    for package in "$@"; do
+        package=${package%:"$native"}
+        [[ "$known" != *" $package "* ]] || continue
+        [[ "$package" != *:* ]] || [ -z "$(new_architectures "$package")" ] || continue
+        named=$(table_cells_naming "$package" | paste -sd ';' | sed 's/;/; /g')
+        echo "no Debian package $package in this machine's package lists${named:+: $named}"
+    done
+}
+
 # Installs the packages named that are missing; as another user than root,
-# names them all with the commands that install them, and stops.
+# names them all with the commands that install them, and stops. One that
+# the package lists do not know is named, with the rows that name it.
 need_packages() {
     local missing arch
     mapfile -t missing < <(missing_packages "$@")
@@ -92,6 +113,7 @@ need_packages() {
     if [ "$(id -u)" -ne 0 ]; then
         {
             echo "missing Debian packages: ${missing[*]}"
+            unknown_packages "${missing[@]}"
             echo "install them as root with:"
             install_commands "${missing[@]}" | sed 's/^/    /'
         } >&2
@@ -102,8 +124,11 @@ need_packages() {
         dpkg --add-architecture "$arch"
     done
     echo "installing: ${missing[*]}"
-    if ! apt_get update -qq ||
-        ! DEBIAN_FRONTEND=noninteractive apt_get install -y -qq "${missing[@]}" >/dev/null; then
+    apt_get update -qq || { echo "cannot install Debian packages: ${missing[*]}" >&2; exit 1; }
+    local unknown
+    unknown=$(unknown_packages "${missing[@]}")
+    [ -z "$unknown" ] || { echo "$unknown" >&2; exit 1; }
+    if ! DEBIAN_FRONTEND=noninteractive apt_get install -y -qq "${missing[@]}" >/dev/null; then
         echo "cannot install Debian packages: ${missing[*]}" >&2
         exit 1
     fi

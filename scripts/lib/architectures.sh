@@ -19,6 +19,40 @@ architecture_field() {
     table_field architectures "$1" "$2"
 }
 
+# What is wrong with the table of architectures, a line each, beyond its
+# format (scripts/lib/tables.sh): an oldest release that is no release of
+# scripts/releases.txt, that has no such architecture, or that is not the
+# oldest to have it, as the releases' Release files say where they are at
+# hand (release_architectures); a native_on that is no architecture.
+architecture_problems() {
+    table_reference_problems architectures oldest releases
+    table_reference_problems architectures native_on architectures
+    local arch oldest release has
+    for arch in "${all_architectures[@]}"; do
+        oldest=$(architecture_field "$arch" oldest)
+        for release in $(table_keys releases); do
+            if has=$(release_architectures "$release"); then
+                if [ "$release" = "$oldest" ] && [[ " $has " != *" $arch "* ]]; then
+                    echo "scripts/architectures.txt: $arch: its oldest release, $oldest, has no $arch" \
+                        "(Debian $oldest's architectures: $has)"
+                elif [ "$release" != "$oldest" ] && [[ " $has " == *" $arch "* ]]; then
+                    echo "scripts/architectures.txt: $arch: its oldest release is $release, not $oldest"
+                fi
+            fi
+            [ "$release" != "$oldest" ] || break
+        done
+    done
+}
+
+# The architectures whose programs the kernel of the architecture given runs
+# as their own, under linux32 (the table's native_on), one a line.
+native_on() {
+    local arch
+    for arch in "${all_architectures[@]}"; do
+        [ "$(architecture_field "$arch" native_on)" != "$1" ] || echo "$arch"
+    done
+}
+
 # Whether the architecture has the quirk named (the table's last column).
 architecture_has() {
     [[ ",$(architecture_field "$1" quirks)," == *",$2,"* ]]
@@ -36,10 +70,9 @@ cross_target() {
 
 # Debian's cross compiler package for each architecture named.
 cross_compilers() {
-    local arch triplet
+    local arch
     for arch in "$@"; do
-        triplet=$(architecture_field "$arch" triplet) || return 1
-        echo "g++-$triplet"
+        architecture_field "$arch" compiler || return 1
     done
 }
 

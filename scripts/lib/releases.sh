@@ -16,6 +16,20 @@ release_field() {
     echo "${value//,/ }"
 }
 
+# The architectures the release has, as its Release file says: that of the
+# cache's private lists (scripts/lib/apt.sh), or of the machine's own where
+# it is the machine's release; fails where neither is at hand.
+release_architectures() {
+    local file
+    for file in "${quorvane_cache:-}/apt/$1/lists/"*"_dists_$1_InRelease" \
+        /var/lib/apt/lists/*"_dists_$1_InRelease"; do
+        [ -f "$file" ] || continue
+        sed -n 's/^Architectures: //p' "$file"
+        return 0
+    done
+    return 1
+}
+
 # The machine's own release, by /etc/os-release; one the table does not know
 # (testing, unstable) is taken as the newest it does, with a line that says
 # so, once: the scripts a script starts inherit the answer.

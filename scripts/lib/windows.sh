@@ -9,25 +9,59 @@
 # shellcheck disable=SC2034 # for the scripts that source this
 mapfile -t windows_targets < <(table_keys windows)
 
-# One field of a Windows build's row (target, triplet, processor).
+# One field of a Windows build's row (a column of the table's header row);
+# fails for a build that is not in the table.
 windows_field() {
     table_field windows "$1" "$2"
 }
 
+# Whether TARGET is a Windows build of the table.
+is_windows_target() {
+    [[ " ${windows_targets[*]} " == *" $1 "* ]]
+}
+
 # Debian's cross compiler package for each Windows build named.
 windows_compilers() {
-    local target triplet
+    local target
     for target in "$@"; do
-        triplet=$(windows_field "$target" triplet) || return 1
-        triplet=${triplet%%-*}
-        echo "g++-mingw-w64-${triplet//_/-}"
+        windows_field "$target" compiler || return 1
     done
 }
 
+# The Wine that runs every Windows build: wine, each build's own package,
+# one a line.
+wine_packages() {
+    local target
+    echo wine
+    for target in "${windows_targets[@]}"; do
+        windows_field "$target" wine
+    done
+}
+
+# What is wrong with the table of Windows builds, a line each, beyond its
+# format (scripts/lib/tables.sh): a pe that is neither PE32 nor PE32+.
+windows_problems() {
+    local target pe
+    for target in "${windows_targets[@]}"; do
+        pe=$(windows_field "$target" pe)
+        [[ "$pe" =~ ^PE32\+?$ ]] || echo "scripts/windows.txt: $target: pe is $pe, not PE32 or PE32+"
+    done
+}
+
+# The Wine prefix architecture (WINEARCH) that runs every build: win64 where
+# one is a PE32+ program (a 64-bit prefix runs PE32 programs too), else win32.
+wine_prefix_architecture() {
+    local target
+    for target in "${windows_targets[@]}"; do
+        [ "$(windows_field "$target" pe)" != PE32+ ] || { echo win64; return; }
+    done
+    echo win32
+}
+
 # Wine as the tests run it: a prefix of the project's own, in build-wine
-# (64-bit: it runs both builds), no Mono or Gecko installer, and no Wayland
-# driver (Wine 10's writes a line to standard error where it finds no
-# XDG_RUNTIME_DIR).
+# (of wine_prefix_architecture's: it runs every build), no Mono or Gecko
+# installer, and no Wayland driver (Wine 10's writes a line to standard
+# error where it finds no XDG_RUNTIME_DIR).
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv="
 WINEPREFIX=$(cd "$tables_dir/.." && pwd)/build-wine
 export WINEPREFIX
