@@ -16,6 +16,7 @@ run() {
     done
     # A 64-bit prefix (wine64 is there), which runs both, and one Wine server
     # for every run of the tables instead of one each.
+    wine_environment
     [ -d "$WINEPREFIX" ] || { wineboot --init >/dev/null 2>&1; wineserver --wait; }
     grep -qx '#arch=win64' "$WINEPREFIX/system.reg" ||
         { echo "$WINEPREFIX is not a 64-bit Wine prefix" >&2; return 1; }

@@ -24,10 +24,12 @@ windows_compilers() {
     done
 }
 
-# Wine as the tests run it: a prefix of the project's own, in build-wine
-# (64-bit: it runs both builds), no Mono or Gecko installer, and no Wayland
-# driver (Wine 10's writes a line to standard error where it finds no
-# XDG_RUNTIME_DIR).
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv="
-WINEPREFIX=$(cd "$tables_dir/.." && pwd)/build-wine
-export WINEPREFIX
+# Wine as the tests run it, exported by the code that runs Wine: a prefix of
+# the project's own, in build-wine (64-bit: it runs both builds), no Mono or
+# Gecko installer, and no Wayland driver (Wine 10's writes a line to standard
+# error where it finds no XDG_RUNTIME_DIR).
+wine_environment() {
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv="
+    WINEPREFIX=$(cd "$tables_dir/.." && pwd)/build-wine
+    export WINEPREFIX
+}
