@@ -39,16 +39,15 @@ legs_dir=$(cd "$legs_lib/../legs" && pwd)
 # A leg's status when it cannot run here (with its reason).
 export QUORVANE_SKIP_STATUS=77
 
-# What the report table needs, in every leg and script that runs it: the
-# NTFS volume (ntfs-3g) and the pass-through file system (bindfs) it mounts,
-# the tracer of its fault injections (strace), the whole-second ext4
-# volume's mkfs (e2fsprogs), and the zones it reports in (tzdata).
-# shellcheck disable=SC2034 # for the leg files
-report_table_packages=(ntfs-3g bindfs strace e2fsprogs tzdata)
-# The same as the commands that the report table runs (scripts/lib/apt.sh's
-# need_commands).
-# shellcheck disable=SC2034 # for the scripts that run the report table
+# What the report table runs, in every leg and script that runs it, as
+# COMMAND=PACKAGE (scripts/lib/apt.sh's need_commands): the NTFS volume
+# (ntfs-3g) and the pass-through file system (bindfs) it mounts, the tracer
+# of its fault injections (strace), the whole-second ext4 volume's mkfs
+# (e2fsprogs); and the zones it reports in (tzdata). Their packages, for the
+# leg files.
 report_table_commands=(ntfs-3g=ntfs-3g bindfs=bindfs strace=strace mkfs.ext4=e2fsprogs tzdata)
+# shellcheck disable=SC2034 # for the leg files
+report_table_packages=("${report_table_commands[@]#*=}")
 
 # What one leg file declares, kept by the leg's name (leg_read).
 # shellcheck disable=SC2034 # set by the lines leg_read prints, for scripts/test.sh
