@@ -21,7 +21,12 @@ for arch in "$@"; do
     [[ " ${cross_architectures[*]} " == *" $arch "* ]] ||
         { echo "arch-test: unknown architecture '$arch' (one of ${cross_architectures[*]})" >&2; exit 2; }
 done
-need_leg_packages arch
+needs=(cmake=cmake file=file libgtest-dev "${report_table_commands[@]}")
+for arch in "$@"; do
+    read -r triplet qemu _ < <(cross_target "$arch")
+    needs+=("$triplet-g++=g++-$triplet" "$qemu=qemu-user")
+done
+need_commands "${needs[@]}"
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
     { echo "arch-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 

@@ -11,8 +11,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
-. scripts/lib/legs.sh
-need_leg_packages benchmark
+need_commands valgrind=valgrind stat=coreutils cmake=cmake
 dynamic=${1:-}
 static=${2:-}
 if [ -z "$dynamic" ]; then

@@ -7,9 +7,8 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
-. scripts/lib/legs.sh
 . scripts/lib/version.sh
-need_leg_packages windows
+need_commands wrestool=icoutils od=coreutils strings=binutils
 exe=$(realpath "${1:?usage: check-resources.sh quorvane.exe [x86|amd64]}")
 processor=${2:-x86}
 fail() { echo "$exe: $*" >&2; exit 1; }

@@ -38,10 +38,12 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
-. scripts/lib/legs.sh
+. scripts/lib/architectures.sh
 . scripts/lib/parallel.sh
+. scripts/lib/releases.sh
 . scripts/lib/version.sh
-need_leg_packages debian
+need_commands mmdebstrap=mmdebstrap dpkg-source=dpkg-dev dpkg-parsechangelog=dpkg-dev \
+    lintian=lintian autopkgtest=autopkgtest
 fail() { echo "debian-test: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "a build chroot needs root"
 release=$(host_release)

@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
-. scripts/lib/legs.sh
-need_leg_packages fuzz
+need_commands cmake=cmake make=make clang++=clang libclang-rt-dev
 seconds=${1:-30}
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVANE_FUZZ=ON \
     -DBUILD_TESTING=OFF >/dev/null

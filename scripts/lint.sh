@@ -5,8 +5,7 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
-. scripts/lib/legs.sh
-need_leg_packages lint
+need_commands clang-format=clang-format clang-tidy=clang-tidy shellcheck=shellcheck cmake=cmake git=git
 build=${1:-build-lint}
 if [ ! -f "$build/compile_commands.json" ]; then
     cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DBUILD_TESTING=OFF >/dev/null

@@ -40,7 +40,9 @@
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
+. scripts/lib/architectures.sh
 . scripts/lib/parallel.sh
+. scripts/lib/releases.sh
 . scripts/lib/version.sh
 . scripts/lib/windows.sh
 version=$(project_version)

@@ -139,8 +139,9 @@ build_zfs() {
 }
 
 [ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's kernel is run on amd64 only"
-mapfile -t vm_packages < <(leg_list media optional_packages)
-(need_packages "${vm_packages[@]}") || skip "qemu cannot be installed here"
+vm_missing=$(missing_commands qemu-system-x86_64=qemu-system-x86 busybox=busybox-static \
+    depmod=kmod cpio=cpio xz=xz-utils | paste -sd ' ')
+[ -z "$vm_missing" ] || skip "the virtual machine's packages are not installed here ($vm_missing)"
 version=$(fetch_kernel) || skip "Debian's $series kernel cannot be fetched here"
 zfs_missing=
 zfs_dir=$(fetch_zfs "$version") || zfs_missing="OpenZFS or the kernel's headers cannot be fetched here"
@@ -151,7 +152,9 @@ fi
 build=$(realpath "${1:?$usage}")
 shift
 # What the guest runs, from this machine's packages, and what builds ZFS.
-need_leg_packages media
+# shellcheck disable=SC2046 # its words
+need_commands mkfs.vfat=dosfstools mkfs.exfat=exfatprogs mkntfs=ntfs-3g smbd=samba \
+    smbclient=smbclient mount.cifs=cifs-utils ip=iproute2 tzdata $(module_build_packages "$release")
 if [ -z "$zfs_missing" ]; then
     build_zfs "$zfs_dir" "$version" || zfs_missing="the ZFS module does not build (see $zfs_dir/build.log)"
 fi

@@ -34,7 +34,9 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 . scripts/lib/version.sh
-need_leg_packages packages
+need_commands dpkg-parsechangelog=dpkg-dev file=file lintian=lintian hardening-check=devscripts \
+    groff=groff-base man=man-db wine=wine readelf=binutils cmake=cmake clang++=clang
+wine_environment
 version=$(project_version)
 linux=$(realpath "${1:?usage: packages-test.sh LINUX_BUILD [TARGET...]}")
 shift

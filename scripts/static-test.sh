@@ -25,7 +25,13 @@ for arch in "$@"; do
     [[ " ${all_architectures[*]} " == *" $arch "* ]] ||
         { echo "static-test: unknown architecture '$arch' (one of ${all_architectures[*]})" >&2; exit 2; }
 done
-need_leg_packages static
+needs=(cmake=cmake file=file readelf=binutils "${report_table_commands[@]}")
+for arch in "$@"; do
+    [ "$arch" != "$host" ] || continue
+    read -r triplet qemu _ < <(cross_target "$arch")
+    needs+=("$triplet-g++=g++-$triplet" "$qemu=qemu-user")
+done
+need_commands "${needs[@]}"
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
     { echo "static-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || { echo "static-test: the empty root needs root"; exit 1; }

@@ -13,7 +13,7 @@
 # refused, with what is wrong, before anything runs, and so is a table of
 # scripts/ that breaks its format (scripts/lib/tables.sh) or names a release
 # or an architecture that is not there.
-# The packages the legs need are installed first, all at once, and what they
+# The packages the chosen legs need are installed first, and what they
 # fetch (kernel, OpenZFS, other architectures' C libraries) is fetched into
 # the cache (scripts/lib/apt.sh).
 set -euo pipefail
@@ -25,36 +25,38 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 faults=$(for table in $(table_names); do table_problems "$table"; done)
 [ -n "$faults" ] || faults=$(architecture_problems; windows_problems)
 [ -z "$faults" ] || { sed 's/^/test.sh: /' <<<"$faults" >&2; exit 2; }
+# The machine's release, settled once for every leg and script.
+host_release >/dev/null
 mapfile -t all < <(leg_names)
-declare -A needs=() chosen=()
 problems=0
 for leg in "${all[@]}"; do
-    while read -r problem; do
-        echo "test.sh: scripts/legs/$leg.sh $problem" >&2
+    if declarations=$(leg_read "$leg"); then
+        eval "$declarations"
+    else
         problems=1
-    done < <(leg_problems "$leg")
-    needs[$leg]=$(leg_list "$leg" needs 2>/dev/null | tr '\n' ' ')
+    fi
 done
-cycle=$(leg_cycle needs)
-[ -z "$cycle" ] || { echo "test.sh: legs that need each other: $cycle" >&2; problems=1; }
 [ "$problems" -eq 0 ] || exit 2
+cycle=$(leg_cycle leg_needs)
+[ -z "$cycle" ] || { echo "test.sh: legs that need each other: $cycle" >&2; exit 2; }
 
 if [ "${1:-}" = --list ]; then
     printf '%-10s %-16s %s\n' leg needs "what it tests"
     for leg in "${all[@]}"; do
-        printf '%-10s %-16s %s\n' "$leg" "${needs[$leg]:--}" "$(leg_description "$leg")"
+        printf '%-10s %-16s %s\n' "$leg" "${leg_needs[$leg]:--}" "${leg_description[$leg]}"
     done
     exit 0
 fi
 [ $# -gt 0 ] || set -- "${all[@]}"
 # The legs named and, one after the other, the legs they need.
+declare -A chosen=()
 add_leg() {
-    [ -n "${needs[$1]+set}" ] ||
+    [ -n "${leg_needs[$1]+set}" ] ||
         { echo "test.sh: no leg '$1'; the legs: ${all[*]}" >&2; exit 2; }
     [ -z "${chosen[$1]:-}" ] || return 0
     chosen[$1]=1
     local need
-    for need in ${needs[$1]}; do add_leg "$need"; done
+    for need in ${leg_needs[$1]}; do add_leg "$need"; done
 }
 for leg in "$@"; do add_leg "$leg"; done
 legs=()
@@ -65,22 +67,36 @@ logs=build-logs
 mkdir -p "$logs"
 
 # What the chosen legs need, all at once (the package manager runs one at a
-# time); as another user than root, one message names all of it.
+# time); as another user than root, one message names all of it. Where that
+# fails, each leg's by itself: a leg whose packages cannot be installed
+# fails, naming them, and the others run; optional packages that cannot be
+# installed are the leg's own to report.
 packages=() optional=()
 for leg in "${legs[@]}"; do
-    mapfile -t -O "${#packages[@]}" packages < <(leg_list "$leg" packages)
-    mapfile -t -O "${#optional[@]}" optional < <(leg_list "$leg" optional_packages)
+    read -ra list <<<"${leg_packages[$leg]}"
+    packages+=("${list[@]}")
+    read -ra list <<<"${leg_optional_packages[$leg]}"
+    optional+=("${list[@]}")
 done
 if [ "$(id -u)" -ne 0 ]; then
     need_packages "${packages[@]}" "${optional[@]}"
 fi
-need_packages "${packages[@]}"
-# Where these cannot be installed, their leg is skipped with the reason.
-[ ${#optional[@]} -eq 0 ] || (need_packages "${optional[@]}") || true
+declare -A uninstallable=()
+if ! (need_packages "${packages[@]}" "${optional[@]}"); then
+    echo "test.sh: installing the packages of each leg by itself"
+    for leg in "${legs[@]}"; do
+        read -ra list <<<"${leg_packages[$leg]}"
+        (need_packages "${list[@]}") ||
+            uninstallable[$leg]=$(missing_packages "${list[@]}" | paste -sd ' ')
+        read -ra list <<<"${leg_optional_packages[$leg]}"
+        [ ${#list[@]} -eq 0 ] || (need_packages "${list[@]}") || true
+    done
+fi
 # What the legs fetch, one leg after the other (one package list in the cache),
 # before they start.
 for leg in "${legs[@]}"; do
-    (load_leg "$leg"; if declare -F prepare >/dev/null; then prepare; fi)
+    [ -z "${uninstallable[$leg]+set}" ] || continue
+    (eval "${leg_functions[$leg]}"; if declare -F prepare >/dev/null; then prepare; fi)
 done
 
 # ---------------------------------------------------------------------------
@@ -98,8 +114,8 @@ start_leg() {
     # one child it is): on a machine of few CPUs, what the legs share.
     (
         status=0
-        bash -c 'set -euo pipefail; . scripts/lib/apt.sh; . scripts/lib/legs.sh; load_leg "$1"; run' \
-            leg "$leg" || status=$?
+        bash -c 'set -euo pipefail; . scripts/lib/legs.sh; eval "$1"; run' \
+            leg "${leg_functions[$leg]}" || status=$?
         times >"$logs/$leg.times"
         awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] }
                        printf "%d\n", s + 0.5 }' "$logs/$leg.times" >"$logs/$leg.cpu"
@@ -126,11 +142,16 @@ end_leg() {
     fi
 }
 run_start=$SECONDS
+for leg in "${!uninstallable[@]}"; do
+    state[$leg]=FAILED
+    took[$leg]=0
+    echo "[$(clock)] $leg: FAILED (its packages cannot be installed: ${uninstallable[$leg]})"
+done
 while :; do
     for leg in "${legs[@]}"; do
         [ -z "${state[$leg]:-}" ] || continue
         ready=1
-        for need in ${needs[$leg]}; do
+        for need in ${leg_needs[$leg]}; do
             case "${state[$need]:-}" in
             passed) ;;
             "" | running) ready= ;;
@@ -152,17 +173,21 @@ done
 
 echo
 printf '%-10s %-8s %6s %8s\n' leg result time "CPU time"
-failed=()
+failed=() passed=() skipped=()
 cpu_all=0
 for leg in "${legs[@]}"; do
     cpu=$(cat "$logs/$leg.cpu" 2>/dev/null || echo 0)
     cpu_all=$((cpu_all + cpu))
     printf '%-10s %-8s %4s s %6s s\n' "$leg" "${state[$leg]:-not run}" "${took[$leg]:-0}" "$cpu"
-    case "${state[$leg]:-not run}" in passed | skipped) ;; *) failed+=("$leg") ;; esac
+    case "${state[$leg]:-not run}" in
+    passed) passed+=("$leg") ;;
+    skipped) skipped+=("$leg") ;;
+    *) failed+=("$leg") ;;
+    esac
 done
 printf '%-10s %-8s %4s s %6s s\n' all "" "$((SECONDS - run_start))" "$cpu_all"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "test.sh: failed: ${failed[*]}" >&2
     exit 1
 fi
-echo "test.sh: passed: $*"
+echo "test.sh: passed: ${passed[*]}${skipped[*]:+ (skipped: ${skipped[*]})}"

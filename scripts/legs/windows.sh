@@ -16,6 +16,7 @@ run() {
     # A prefix that runs every build, and one Wine server for every run of
     # the tables instead of one each.
     local prefix
+    wine_environment
     prefix=$(wine_prefix_architecture)
     [ -d "$WINEPREFIX" ] || { WINEARCH=$prefix wineboot --init >/dev/null 2>&1; wineserver --wait; }
     grep -qx "#arch=$prefix" "$WINEPREFIX/system.reg" ||

@@ -103,6 +103,35 @@ unknown_packages() {
     done
 }
 
+# The packages that hold what is missing of what a script runs, each once:
+# COMMAND=PACKAGE for a command, PACKAGE alone for a package that is no
+# command (a library, the zone files).
+missing_commands() {
+    local need
+    for need in "$@"; do
+        case "$need" in
+        *=*) PATH=$PATH:/usr/sbin:/sbin command -v "${need%%=*}" >/dev/null || echo "${need#*=}" ;;
+        *) installed "$need" || echo "$need" ;;
+        esac
+    done | awk '!seen[$0]++'
+}
+
+# For a script that runs by itself what a leg runs (scripts/test.sh installs
+# the leg's packages): where something it runs is missing (missing_commands'
+# arguments), it stops with a message that names the packages and the
+# commands that install them. It installs nothing.
+need_commands() {
+    local missing
+    mapfile -t missing < <(missing_commands "$@")
+    [ ${#missing[@]} -gt 0 ] || return 0
+    {
+        echo "${0##*/}: missing Debian packages: ${missing[*]}"
+        echo "install them as root with:"
+        install_commands "${missing[@]}" | sed 's/^/    /'
+    } >&2
+    exit 1
+}
+
 # Installs the packages named that are missing; as another user than root,
 # names them all with the commands that install them, and stops. One that
 # the package lists do not know is named, with the rows that name it.
@@ -143,10 +172,15 @@ need_packages() {
 # sources name: a machine that reaches Debian through a mirror or proxy of
 # its own fetches through it.
 
-# shellcheck source=scripts/lib/releases.sh
-. "$(dirname "${BASH_SOURCE[0]}")/releases.sh"
-# shellcheck source=scripts/lib/architectures.sh
-. "$(dirname "${BASH_SOURCE[0]}")/architectures.sh"
+apt_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The tables that the private states are made from, read where a state is
+# first made or asked, not where this file is sourced.
+private_tables() {
+    # shellcheck source=scripts/lib/releases.sh
+    declare -F release_field >/dev/null || . "$apt_lib/releases.sh"
+    # shellcheck source=scripts/lib/architectures.sh
+    declare -F oldest_release_of >/dev/null || . "$apt_lib/architectures.sh"
+}
 
 # The machine's binary package sources: URI, suite, signed-by, tab-separated.
 machine_sources() {
@@ -168,6 +202,7 @@ machine_sources() {
 # lay them out (.../debian, .../debian-security).
 machine_mirror() {
     local codename suites suite uri listed signed sources
+    private_tables
     codename=$(machine_codename)
     case "$1" in
     archive) suites="$codename $codename-updates testing unstable sid" ;;
@@ -193,6 +228,7 @@ machine_mirror() {
 # machine's release (its kernel and OpenZFS).
 state_architectures() {
     local arch architectures=()
+    private_tables
     for arch in "${all_architectures[@]}"; do
         [ "$(oldest_release_of "$arch")" = "$1" ] && architectures+=("$arch")
     done
@@ -235,6 +271,7 @@ release_sources() {
 # --sources).
 private_sources() {
     local release=$1 types=deb archive archive_keys security security_keys
+    private_tables
     IFS=$'\t' read -r archive archive_keys < <(machine_mirror archive) || return 1
     IFS=$'\t' read -r security security_keys < <(machine_mirror security) || return 1
     [ ! -f "$quorvane_cache/apt/$release/source-packages" ] || types="deb deb-src"

@@ -1,36 +1,59 @@
 # shellcheck shell=bash
 # The test legs: one file each in scripts/legs/, NAME.sh, which
-# scripts/test.sh finds, sourced (bash) after scripts/lib/apt.sh, in the
-# project's top folder. A leg file sets
+# scripts/test.sh finds and reads once (this is the one description of the
+# format). A leg file holds declarations only, in bash: it sets
 #   description="..."    what it tests, on one line (scripts/test.sh --list)
 #   needs=(LEG...)       the legs that must have passed before it starts
-#   packages=(NAME...)   the Debian packages it needs (name or name:arch)
+#   packages=(NAME...)   the Debian packages it needs (name or name:arch),
+#                        which scripts/test.sh installs before the legs start;
+#                        a leg whose packages cannot be installed fails,
+#                        naming them, and the others run
 # and defines
-#   run()                the leg itself: its status is the leg's (0 passed,
+#   run()                the leg itself, in the project's top folder, in a
+#                        shell of its own with this file sourced and set -e:
+#                        its status is the leg's (0 passed,
 #                        $QUORVANE_SKIP_STATUS skipped, with a line
 #                        "...: skipped: REASON"; anything else failed)
 # and may set or define
 #   optional_packages=() packages whose absence the leg itself reports as a skip
 #   prepare()            work before any leg starts, one leg at a time (what
 #                        the package manager fetches into the cache)
-# and nothing else: scripts/test.sh refuses a leg file that sets or defines
-# anything else, lacks description or run, or needs a leg that is not there,
-# itself, or a leg that needs it.
+# and nothing else. A value may call the functions of scripts/lib/ that this
+# file sources ($(cross_compilers ...)), one simple command each, and the
+# lists that are written here (report_table_packages). scripts/test.sh
+# refuses, before anything runs and naming the file, a leg file that runs
+# anything at its top (cd, echo > file, exit), sets or defines anything
+# else, lacks description or run, or needs a leg that is not there, itself,
+# or a leg that needs it.
 
-legs_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../legs" && pwd)
-# What leg files may use besides scripts/lib/apt.sh's.
+legs_lib=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+legs_dir=$(cd "$legs_lib/../legs" && pwd)
+# What leg files may use: the tables' readers.
 # shellcheck source=scripts/lib/windows.sh
-. "$(dirname "${BASH_SOURCE[0]}")/windows.sh"
+. "$legs_lib/windows.sh"
+# shellcheck source=scripts/lib/architectures.sh
+. "$legs_lib/architectures.sh"
+# shellcheck source=scripts/lib/releases.sh
+. "$legs_lib/releases.sh"
 
 # A leg's status when it cannot run here (with its reason).
 export QUORVANE_SKIP_STATUS=77
 
-# What the report table needs, in every leg that runs it: the NTFS volume
+# What the report table runs, in every leg and script that runs it, as
+# COMMAND=PACKAGE (scripts/lib/apt.sh's need_commands): the NTFS volume
 # (ntfs-3g) and the pass-through file system (bindfs) it mounts, the tracer
 # of its fault injections (strace), the whole-second ext4 volume's mkfs
-# (e2fsprogs), and the zones it reports in (tzdata).
+# (e2fsprogs); and the zones it reports in (tzdata). Their packages, for the
+# leg files.
+report_table_commands=(ntfs-3g=ntfs-3g bindfs=bindfs strace=strace mkfs.ext4=e2fsprogs tzdata)
 # shellcheck disable=SC2034 # for the leg files
-report_table_packages=(ntfs-3g bindfs strace e2fsprogs tzdata)
+report_table_packages=("${report_table_commands[@]#*=}")
+
+# What one leg file declares, kept by the leg's name (leg_read).
+# shellcheck disable=SC2034 # set by the lines leg_read prints, for scripts/test.sh
+declare -gA leg_description=() leg_needs=() leg_packages=() leg_optional_packages=()
+# shellcheck disable=SC2034 # likewise
+declare -gA leg_functions=()
 
 # The legs' names, in the folder's order.
 leg_names() {
@@ -40,66 +63,79 @@ leg_names() {
     done
 }
 
-# Reads the leg named into this shell (a subshell of the caller's: the
-# caller's variables of the lists' names are not the leg's).
-load_leg() {
-    unset description needs packages optional_packages
-    unset -f prepare run
-    # shellcheck disable=SC2034 # what the leg leaves unset is empty
-    description='' needs=() packages=() optional_packages=()
-    # shellcheck source=/dev/null
-    . "$legs_dir/$1.sh"
-}
-
-# One of a leg's lists (needs, packages, optional_packages), a word a line.
-leg_list() {
+# Reads the leg file named, once, and prints what it declares as the lines
+# that set it into leg_description, leg_needs, leg_packages (words separated
+# by blanks), leg_optional_packages and leg_functions (run and prepare, as
+# declare -f prints them), for eval. Where the file breaks the format, says
+# what is wrong instead, a line each on standard error naming the file, and
+# fails. Its needs are checked against the legs there are, not followed.
+leg_read() {
+    local leg=$1
     (
-        load_leg "$1"
-        declare -n list=$2
-        [ ${#list[@]} -eq 0 ] || printf '%s\n' "${list[@]}"
-    )
-}
+        local file="scripts/legs/$leg.sh" text='' errors='' kind='' what='' failed=''
+        local variables='' name='' need=''
+        problem() {
+            echo "${0##*/}: $file $*" >&2
+            failed=1
+        }
+        text=$(<"$legs_dir/$leg.sh") || exit 1
+        if ! errors=$(bash -n <<<"$text" 2>&1); then
+            errors=${errors%%$'\n'*}
+            problem "is no bash script: ${errors#bash: }"
+            exit 1
+        fi
+        # bash prints the file back, as the body of a function, one statement
+        # a line: what its top runs is read from that, before anything of it
+        # runs.
+        eval "leg_file() {
+$text
+:
+}" 2>/dev/null || { problem "is no bash script: it does not make a function's body"; exit 1; }
+        while read -r kind what; do
+            case "$kind" in
+            assign) [[ "$what" =~ ^(description|needs|packages|optional_packages)$ ]] ||
+                problem "sets $what, which a leg does not (description, needs, packages, optional_packages)" ;;
+            function) [[ "$what" =~ ^(run|prepare)$ ]] ||
+                problem "defines $what(), which a leg does not (run, prepare)" ;;
+            calls) declare -F "$what" >/dev/null ||
+                problem "runs $what in a value, which is no function of scripts/lib/ that a leg may call" ;;
+            redirects) problem "runs more than one simple command in a value: $what" ;;
+            backquotes) problem "runs $what in a value: a value's command is written \$(...)" ;;
+            *) problem "runs \`$what\` at its top, where a leg file holds declarations only" ;;
+            esac
+        done < <(declare -f leg_file | sed '1,2d; $d' | sed '$d' | awk -f "$legs_lib/leg-statements.awk")
+        [ -z "$failed" ] || exit 1
 
-# A leg's description.
-leg_description() {
-    (load_leg "$1" && echo "$description")
-}
-
-# What is wrong with the leg file named, a line each; nothing where it is
-# right. Its needs are checked against the legs there are, not followed.
-leg_problems() {
-    local file=$legs_dir/$1.sh
-    if ! bash -n "$file" 2>/dev/null; then
-        echo "is no bash script: $(bash -n "$file" 2>&1 | head -1)"
-        return
-    fi
-    (
-        local variables='' functions='' name='' need=''
+        unset -f leg_file run prepare
+        # shellcheck disable=SC2034 # what the leg leaves unset is empty
+        local description='' needs=() packages=() optional_packages=()
         variables=$(compgen -v | sort)
-        functions=$(compgen -A function | sort)
-        load_leg "$1" >/dev/null 2>&1 || { echo "fails when it is read"; exit; }
-        # Its own names are in lower case; the shell's own are not.
+        eval "$text" || { problem "fails when it is read"; exit 1; }
         for name in $(comm -13 <(echo "$variables") <(compgen -v | sort)); do
-            [[ "$name" =~ ^(description|needs|packages|optional_packages|[A-Z0-9_]+)$ ]] ||
-                echo "sets $name, which a leg does not (description, needs, packages, optional_packages)"
+            [[ "$name" =~ ^(PIPESTATUS|BASH_.*|_)$ ]] ||
+                problem "sets $name, which a leg does not (description, needs, packages, optional_packages)"
         done
-        for name in $(comm -13 <(echo "$functions") <(compgen -A function | sort)); do
-            [[ "$name" =~ ^(run|prepare)$ ]] || echo "defines $name(), which a leg does not (run, prepare)"
-        done
-        declare -F run >/dev/null || echo "defines no run()"
-        [ -n "$description" ] || echo "sets no description"
+        declare -F run >/dev/null || problem "defines no run()"
+        [ -n "$description" ] || problem "sets no description"
+        [[ "$description" != *$'\n'* ]] || problem "has a description of more than one line"
         for need in "${needs[@]}"; do
-            if [ "$need" = "$1" ]; then
-                echo "needs itself"
+            if [ "$need" = "$leg" ]; then
+                problem "needs itself"
             elif [ ! -f "$legs_dir/$need.sh" ]; then
-                echo "needs $need, which is no leg (the legs: $(leg_names | paste -sd ' '))"
+                problem "needs $need, which is no leg (the legs: $(leg_names | paste -sd ' '))"
             fi
         done
+        [ -z "$failed" ] || exit 1
+        printf 'leg_description[%s]=%q\n' "$leg" "$description"
+        printf 'leg_needs[%s]=%q\n' "$leg" "${needs[*]}"
+        printf 'leg_packages[%s]=%q\n' "$leg" "${packages[*]}"
+        printf 'leg_optional_packages[%s]=%q\n' "$leg" "${optional_packages[*]}"
+        printf 'leg_functions[%s]=%q\n' "$leg" "$(declare -f run prepare 2>/dev/null)"
     )
 }
 
 # A chain of legs that need each other (a -> b -> a), or nothing (a leg that
-# needs itself is leg_problems'):
+# needs itself is leg_read's):
 #   leg_cycle NEEDS   (NEEDS: the name of an associative array, leg -> needs)
 leg_cycle() {
     local -n needs_of=$1
@@ -130,12 +166,4 @@ leg_cycle_from() {
         leg_cycle_from "$need" "${path[@]}" || return 1
     done
     finished[$leg]=1
-}
-
-# Installs what the leg named needs, for a script of the leg that is run by
-# itself (scripts/test.sh installs every chosen leg's at once).
-need_leg_packages() {
-    local packages
-    mapfile -t packages < <(leg_list "$1" packages)
-    need_packages "${packages[@]}"
 }

@@ -32,20 +32,21 @@ release_architectures() {
 
 # The machine's own release, by /etc/os-release; one the table does not know
 # (testing, unstable) is taken as the newest it does, with a line that says
-# so, once: the scripts a script starts inherit the answer.
+# so, once where it is first asked in the shell that settles it (not in a
+# $(...)): the scripts it starts inherit the answer.
 machine_codename() {
     (. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
 }
-if [ -z "${quorvane_host_release:-}" ]; then
-    quorvane_host_release=$(machine_codename)
-    if ! release_field "$quorvane_host_release" number >/dev/null; then
-        echo "Debian '${quorvane_host_release:-unknown}' is not one of ${debian_releases[*]}:" \
-            "treated as ${debian_releases[-1]}, the newest" >&2
-        quorvane_host_release=${debian_releases[-1]}
-    fi
-    export quorvane_host_release
-fi
 host_release() {
+    if [ -z "${quorvane_host_release:-}" ]; then
+        quorvane_host_release=$(machine_codename)
+        if ! release_field "$quorvane_host_release" number >/dev/null; then
+            echo "Debian '${quorvane_host_release:-unknown}' is not one of ${debian_releases[*]}:" \
+                "treated as ${debian_releases[-1]}, the newest" >&2
+            quorvane_host_release=${debian_releases[-1]}
+        fi
+        export quorvane_host_release
+    fi
     echo "$quorvane_host_release"
 }
 

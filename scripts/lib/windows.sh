@@ -58,10 +58,12 @@ wine_prefix_architecture() {
     echo win32
 }
 
-# Wine as the tests run it: a prefix of the project's own, in build-wine
-# (of wine_prefix_architecture's: it runs every build), no Mono or Gecko
-# installer, and no Wayland driver (Wine 10's writes a line to standard
-# error where it finds no XDG_RUNTIME_DIR).
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv="
-WINEPREFIX=$(cd "$tables_dir/.." && pwd)/build-wine
-export WINEPREFIX
+# Wine as the tests run it, exported by the code that runs Wine: a prefix of
+# the project's own, in build-wine (of wine_prefix_architecture's: it runs
+# every build), no Mono or Gecko installer, and no Wayland driver (Wine 10's
+# writes a line to standard error where it finds no XDG_RUNTIME_DIR).
+wine_environment() {
+    export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winewayland.drv="
+    WINEPREFIX=$(cd "$tables_dir/.." && pwd)/build-wine
+    export WINEPREFIX
+}

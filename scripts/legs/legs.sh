@@ -1,0 +1,5 @@
+# shellcheck shell=bash disable=SC2034 # its lists are read by scripts/test.sh
+description="the check of leg files, against broken ones"
+run() {
+    scripts/legs-test.sh
+}
