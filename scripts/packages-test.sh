@@ -24,7 +24,8 @@
 #   manual page, README.md, LICENSE and glibc/ (the C library's version and
 #   terms), the C library's source lies beside it, and this machine's runs;
 # - debian/changelog's last entry is project()'s version, not dated before
-#   NEWS's release;
+#   NEWS's release; debian/control's maintainer and description are the
+#   .debs';
 # - made again from an export without git (this tree is a git work tree),
 #   in other build folders at another moment, with another SOURCE_DATE_EPOCH
 #   in the environment, every package is the same bytes, its time stamps the
@@ -176,6 +177,17 @@ debian_version=$(dpkg-parsechangelog -S Version)
 [ "$(dpkg-parsechangelog -S Timestamp)" -ge "$(release_epoch)" ] ||
     fail "debian/changelog's last entry is dated before the release ($released)"
 echo "debian/changelog: $debian_version, not before the release of $released"
+# debian/control says the release's maintainer and description again: the
+# .debs' own, to the byte.
+for deb in "${debs[@]}"; do
+    [ "$(dpkg-deb -f "$deb" Maintainer)" = "$(sed -n 's/^Maintainer: //p' debian/control)" ] ||
+        fail "debian/control's Maintainer is not the release's"
+    [ "$(dpkg-deb -f "$deb" Description)" = "$(awk '/^Description: / {sub(/^Description: /, ""); on = 1}
+        on && /^$/ {exit} on {print}' debian/control)" ] ||
+        fail "debian/control's Description is not the release's"
+    echo "debian/control: the release's maintainer and description"
+    break
+done
 
 if [ -f "$work/first/quorvane_${version}_$host.deb" ]; then
     if [ "$(id -u)" -eq 0 ]; then
