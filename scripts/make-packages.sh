@@ -32,7 +32,9 @@
 # dependency: that of the oldest release with the architecture (its row's
 # oldest), so that one .deb installs on every release that has it.
 # Packages made from the same sources are the same bytes, with or without
-# git (SOURCE_DATE_EPOCH: cmake/source-date-epoch.cmake). dist/SHA256SUMS
+# git, each dated by the release's date in NEWS, whatever SOURCE_DATE_EPOCH
+# the environment holds (scripts/lib/version.sh), and with the source and
+# build folders named "." in the debug information. dist/SHA256SUMS
 # holds the checksums of what it made. It prints the files it made, and
 # exits 0 when it made all that was asked. --fetch only
 # fetches those C library packages (into the cache, scripts/lib/apt.sh), so
@@ -46,6 +48,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/version.sh
 . scripts/lib/windows.sh
 version=$(project_version)
+SOURCE_DATE_EPOCH=$(release_epoch)
+export SOURCE_DATE_EPOCH
 out=dist
 builds=build-packages
 fetch_only=
@@ -184,14 +188,15 @@ make_source() {
     local name=quorvane-$version
     source_files | LC_ALL=C sort -z |
         tar --create --format=gnu --owner=0 --group=0 --numeric-owner \
-            --mtime="@$(source_date_epoch)" --mode=a+rX,u+w,go-w --transform="s,^,$name/," \
+            --mtime="@$SOURCE_DATE_EPOCH" --mode=a+rX,u+w,go-w --transform="s,^,$name/," \
             --no-recursion --null --files-from=- | gzip -9n >"$out/$name.tar.gz.part"
     mv "$out/$name.tar.gz.part" "$out/$name.tar.gz"
 }
 
 # One target: configure, build and package it.
 make_one() {
-    local target=$1 dir="$builds/$1" options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+    local target=$1 dir="$builds/$1" options=(-DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+        -DQUORVANE_MAP_BUILD_PATHS=ON)
     local arch=${target#static-}
     case "$(route "$target")" in
     native | "$host") options+=(-DQUORVANE_TARGET_LIBC6="$(libc6 "$host")") ;;

@@ -10,8 +10,10 @@
 #   Windows zips; the source tarball holds exactly the files git tracks,
 #   under quorvane-VERSION/; each .deb's control fields (its own
 #   Architecture, libc6 as its dependency) and file list are right, its
-#   copyright file holds the licence and its changelog the version; lintian (pedantic, info and experimental tags) finds nothing that
-#   is not overridden, and hardening-check passes its program; as root this
+#   copyright file holds the licence and its changelog is NEWS's, in the
+#   form Debian's tools read; lintian (pedantic, info and experimental tags)
+#   finds nothing that is not overridden, and hardening-check passes its
+#   program; as root this
 #   machine's is installed, runs from PATH, has its manual found, and is
 #   removed again;
 # - each Windows zip (scripts/windows.txt) holds quorvane.exe for its processor,
@@ -21,12 +23,23 @@
 #   says its C library can be), its
 #   manual page, README.md, LICENSE and glibc/ (the C library's version and
 #   terms), the C library's source lies beside it, and this machine's runs;
+# - debian/changelog's last entry is project()'s version, not dated before
+#   NEWS's release; debian/control's maintainer and description are the
+#   .debs';
 # - made again from an export without git (this tree is a git work tree),
-#   in other build folders at another moment, every package is the same
-#   bytes, its time stamps the last changelog entry's; the export's source
+#   in other build folders at another moment, with another SOURCE_DATE_EPOCH
+#   in the environment, every package is the same bytes, its time stamps the
+#   release's in NEWS; the export's source
 #   tarball, unpacked where only cmake, make, a compiler and its binutils are
 #   on PATH (no git, no Debian tool), builds with g++ and with clang++, and
-#   installs with DESTDIR and --prefix /usr the program and its manual page;
+#   installs with DESTDIR and --prefix /usr the program and its manual page,
+#   and where GoogleTest is not found its ctest fails, naming it;
+# - that tarball built as distributions build it, without debian/: with a
+#   prefix map of their own, fortification in CPPFLAGS and no BUILD_TESTING
+#   named, its debug information names the sources where the map puts them,
+#   the program is fortified and ctest runs the tests; with no map, the
+#   paths stay absolute, and a compiler that defines a fortify level itself
+#   keeps it, without a warning;
 # - dist/SHA256SUMS lists every file made, and each checks.
 # The version is project()'s (scripts/lib/version.sh), the notice LICENSE's.
 set -euo pipefail
@@ -77,8 +90,8 @@ warnings=$(groff -t -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "groff: $warnings"
 shown=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err")
 [ ! -s "$work/man.err" ] || fail "man: $(cat "$work/man.err")"
-# Dated by the changelog's last entry, as written there (day, month, year).
-released=$(date -d "$(dpkg-parsechangelog -S Date | cut -d ' ' -f 2-4)" +%F)
+# Dated by the release's date in NEWS.
+released=$(release_date)
 grep -q "^\\.TH QUORVANE 1 \"$released\" \"Quorvane $version\"" "$page" ||
     fail "the manual page's version and date: $(grep '^\.TH' "$page")"
 ! grep -q '@[A-Z_]*@' "$page" || fail "the manual page is not filled in"
@@ -141,21 +154,42 @@ for deb in "${debs[@]}"; do
     grep -qx "Copyright: $notice" "$copyright" || fail "$arch: copyright does not name: $notice"
     diff <(licence_text) <(sed -n 's/^ //p' "$copyright" | sed 's/^\.$//') >/dev/null ||
         fail "$arch: the copyright file's licence is not LICENSE"
-    # The source package's changelog: its last entry is this version, with
-    # the source package's Debian revision.
-    zcat "$work/deb/usr/share/doc/quorvane/changelog.gz" | head -1 |
-        grep -q "^quorvane ($(field Version)-[0-9.]*) " ||
-        fail "$arch: the changelog's last entry is not $(field Version)"
+    # The release history, each release an entry, the newest this version.
+    history=$(zcat "$work/deb/usr/share/doc/quorvane/changelog.gz")
+    [ "$(head -1 <<<"$history")" = "quorvane ($(field Version)) stable; urgency=medium" ] ||
+        fail "$arch: the changelog's last entry is not $(field Version): $(head -1 <<<"$history")"
+    [ "$(grep -c '^quorvane (' <<<"$history")" = "$(grep -cE '^[0-9.]+ \(' NEWS)" ] ||
+        fail "$arch: the changelog does not hold every release of NEWS"
     mapfile -t options < <(hardening_options "$arch")
     hardening-check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
     echo "$(basename "$deb"): Depends: $(field Depends); hardened"
 done
-# One lintian run for them all: it takes its time to start.
+# One lintian run for them all: it takes its time to start. The release's
+# .debs are no Debian upload, and no tag is accepted.
 findings=$(lintian --pedantic -I -E "${debs[@]}" 2>/dev/null) || fail "lintian failed: $findings"
-unexpected=$(grep -vE "$lintian_accepted" <<<"$findings" || true)
-[ -z "$unexpected" ] || fail "lintian: $unexpected"
-echo "lintian --pedantic -I -E: nothing but what the packages carry knowingly, on ${#debs[@]} packages"
+[ -z "$findings" ] || fail "lintian: $findings"
+echo "lintian --pedantic -I -E: nothing but what the overrides say, on ${#debs[@]} packages"
+
+# Debian's changelog says the release again for Debian's tools: checked
+# against NEWS, never read for it.
+debian_version=$(dpkg-parsechangelog -S Version)
+[ "${debian_version%-*}" = "$version" ] ||
+    fail "debian/changelog's last entry is $debian_version, project() says $version"
+[ "$(dpkg-parsechangelog -S Timestamp)" -ge "$(release_epoch)" ] ||
+    fail "debian/changelog's last entry is dated before the release ($released)"
+echo "debian/changelog: $debian_version, not before the release of $released"
+# debian/control says the release's maintainer and description again: the
+# .debs' own, to the byte.
+for deb in "${debs[@]}"; do
+    [ "$(dpkg-deb -f "$deb" Maintainer)" = "$(sed -n 's/^Maintainer: //p' debian/control)" ] ||
+        fail "debian/control's Maintainer is not the release's"
+    [ "$(dpkg-deb -f "$deb" Description)" = "$(awk '/^Description: / {sub(/^Description: /, ""); on = 1}
+        on && /^$/ {exit} on {print}' debian/control)" ] ||
+        fail "debian/control's Description is not the release's"
+    echo "debian/control: the release's maintainer and description"
+    break
+done
 
 if [ -f "$work/first/quorvane_${version}_$host.deb" ]; then
     if [ "$(id -u)" -eq 0 ]; then
@@ -216,39 +250,40 @@ for tarball in "$work"/first/quorvane-*-linux-*.tar.gz; do
 done
 
 echo "== The same packages from a copy without git, at another moment"
-# The time stamps come from the sources alone (the last changelog entry), so
-# an export without .git gives this tree's bytes.
-changelog_time=$(dpkg-parsechangelog -S Timestamp)
+# The time stamps come from the sources alone (NEWS), so an export without
+# .git gives this tree's bytes, whatever SOURCE_DATE_EPOCH says.
+release_time=$(release_epoch)
 mkdir "$work/export"
 git archive HEAD | tar -xf - -C "$work/export"
 sleep 2
-(unset SOURCE_DATE_EPOCH; "$work/export/scripts/make-packages.sh" --out "$work/export-out" \
-    --builds "$work/export-builds" "$@" >/dev/null)
+SOURCE_DATE_EPOCH=$((release_time + 86400)) "$work/export/scripts/make-packages.sh" \
+    --out "$work/export-out" --builds "$work/export-builds" "$@" >/dev/null
 for package in "$work"/first/*; do
     cmp "$package" "$work/export-out/${package##*/}" ||
         fail "${package##*/} from the export differs from this tree's"
 done
 deb=$(ls "$work"/export-out/quorvane_*.deb | head -1)
 stamp=$(dpkg-deb --fsys-tarfile "$deb" | TZ=UTC tar -tv --full-time | awk 'NR == 1 {print $4 " " $5}')
-[ "$(TZ=UTC date -d "$stamp" +%s)" = "$changelog_time" ] ||
-    fail "the .deb's members are dated $stamp, not the changelog's"
+[ "$(TZ=UTC date -d "$stamp" +%s)" = "$release_time" ] ||
+    fail "the .deb's members are dated $stamp, not the release's"
 for tarball in "$work"/export-out/quorvane-*-linux-*.tar.gz; do
     [ -f "$tarball" ] || continue
     stamp=$(TZ=UTC tar -tvzf "$tarball" --full-time | awk 'NR == 1 {print $4 " " $5}')
-    [ "$(TZ=UTC date -d "$stamp" +%s)" = "$changelog_time" ] ||
-        fail "$(basename "$tarball")'s members are dated $stamp, not the changelog's"
+    [ "$(TZ=UTC date -d "$stamp" +%s)" = "$release_time" ] ||
+        fail "$(basename "$tarball")'s members are dated $stamp, not the release's"
     break
 done
 echo "$(ls "$work/first" | wc -l) packages: the same bytes from this tree and from an export" \
-    "without git; dated by the changelog"
+    "without git, SOURCE_DATE_EPOCH set otherwise; dated by the release"
 
 source_tarball=$work/export-out/quorvane-$version.tar.gz
 if [ -f "$source_tarball" ]; then
     echo "== The export's source tarball, built where only cmake, make and a compiler are"
-    # A PATH of these alone: no git, no Debian tool.
+    # A PATH of these alone: no git, no Debian tool; and no GoogleTest, as
+    # CMake is told not to look for it.
     tools=$work/tools
     mkdir "$tools"
-    for tool in cmake make sh g++ clang++ ar ranlib objcopy ld as strip nm; do
+    for tool in cmake ctest make sh g++ clang++ ar ranlib objcopy ld as strip nm; do
         ln -s "$(command -v "$tool")" "$tools/$tool"
     done
     for compiler in g++ clang++; do
@@ -256,6 +291,7 @@ if [ -f "$source_tarball" ]; then
         mkdir "$dir"
         tar -xzf "$source_tarball" -C "$dir"
         env -i PATH="$tools" cmake -S "$dir/quorvane-$version" -B "$dir/build" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
             -DCMAKE_CXX_COMPILER="$compiler" >"$dir/build.log" 2>&1 &&
             env -i PATH="$tools" cmake --build "$dir/build" -j "$(nproc)" >>"$dir/build.log" 2>&1 ||
             { cat "$dir/build.log"; fail "the source tarball does not build with $compiler"; }
@@ -263,6 +299,61 @@ if [ -f "$source_tarball" ]; then
         env -i PATH="$tools" DESTDIR="$dir/installed" cmake --install "$dir/build" --prefix /usr \
             >/dev/null
         check_install "$dir/installed" usr/
-        echo "quorvane-$version.tar.gz: built with $compiler and installed under DESTDIR"
+        ! tested=$(env -i PATH="$tools" ctest --test-dir "$dir/build" --output-on-failure 2>&1) ||
+            fail "without GoogleTest, ctest passes: $tested"
+        grep -q 'The tests need GoogleTest' <<<"$tested" ||
+            fail "without GoogleTest, ctest does not say so: $tested"
+        echo "quorvane-$version.tar.gz: built with $compiler and installed under DESTDIR;" \
+            "without GoogleTest, ctest fails naming it"
     done
+
+    echo "== The source tarball as distributions build it, without debian/"
+    # The compile unit of main.cpp in a build's debug information: its name,
+    # where a debugger or a distribution's debug source package looks.
+    main_unit() {
+        readelf --debug-dump=info "$1" | grep -A8 'DW_TAG_compile_unit' |
+            grep -o 'DW_AT_name .*main\.cpp' | sed 's/.*: //'
+    }
+    # One in the way of Arch's makepkg: its own prefix map in CXXFLAGS
+    # (with debug information), build type None, Ninja or make, the
+    # fortification in CPPFLAGS, and no BUILD_TESTING named; then its check():
+    # ctest runs the tests.
+    dir=$work/distribution
+    mkdir "$dir"
+    tar -xzf "$source_tarball" -C "$dir"
+    src=$dir/quorvane-$version
+    rm -r "$src/debian"
+    CPPFLAGS=-D_FORTIFY_SOURCE=2 CXXFLAGS="-O2 -pipe -g -ffile-prefix-map=$src=/usr/src/debug/quorvane" \
+        LDFLAGS="-Wl,-O1 -Wl,--as-needed -Wl,-z,relro -Wl,-z,now" \
+        cmake -S "$src" -B "$dir/build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+        >"$dir/build.log" 2>&1 && cmake --build "$dir/build" -j "$(nproc)" >>"$dir/build.log" 2>&1 ||
+        { cat "$dir/build.log"; fail "the distribution's build failed"; }
+    ! grep 'warning' "$dir/build.log" || fail "the distribution's build warns"
+    [ "$(main_unit "$dir/build/quorvane")" = /usr/src/debug/quorvane/src/main.cpp ] ||
+        fail "the distribution's prefix map is not what the debug information says:" \
+            "$(main_unit "$dir/build/quorvane")"
+    mapfile -t options < <(hardening_options "$host")
+    hardening-check "${options[@]}" "$dir/build/quorvane" >"$work/hardening" 2>&1 ||
+        { cat "$work/hardening"; fail "the distribution's build with CPPFLAGS' fortification"; }
+    tested=$(ctest --test-dir "$dir/build" -j "$(nproc)" 2>&1) ||
+        { echo "$tested"; fail "the distribution's ctest fails"; }
+    summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' <<<"$tested") ||
+        fail "the distribution's ctest ran nothing: $tested"
+    echo "built as Arch's makepkg builds it: sources in /usr/src/debug/quorvane, hardened; ctest: $summary"
+    # One with no map (Fedora's: find-debuginfo rewrites the absolute paths
+    # afterwards), with a compiler that sets a fortify level itself, as a
+    # wrapper of Nix's does: no "redefined" warning, its level stands.
+    dir=$work/no-map
+    mkdir "$dir"
+    tar -xzf "$source_tarball" -C "$dir"
+    src=$dir/quorvane-$version
+    printf '#!/bin/sh\nexec g++ -U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2 "$@"\n' >"$dir/c++"
+    chmod +x "$dir/c++"
+    CXX=$dir/c++ CXXFLAGS="-O2 -g" cmake -S "$src" -B "$dir/build" -DCMAKE_BUILD_TYPE=None \
+        >"$dir/build.log" 2>&1 && cmake --build "$dir/build" --target quorvane >>"$dir/build.log" 2>&1 ||
+        { cat "$dir/build.log"; fail "the build with no map failed"; }
+    ! grep 'warning' "$dir/build.log" || fail "the build with a fortifying compiler warns"
+    [ "$(main_unit "$dir/build/quorvane")" = "$src/src/main.cpp" ] ||
+        fail "with no map, the debug information says: $(main_unit "$dir/build/quorvane")"
+    echo "built with no map: sources at their absolute paths; the compiler's own fortify level kept"
 fi

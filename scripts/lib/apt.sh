@@ -31,9 +31,10 @@ deb_files() {
     dpkg-deb -c "$1" | awk '$NF !~ /\/$/ {print $NF}' | sort
 }
 
-# lintian's tags that the packages carry knowingly, as a grep -E pattern of
-# its lines: a first upload closes no bug (initial-upload-closes-no-bugs),
-# as there is none to close of a package Debian does not have yet.
+# lintian's tags that Debian's build of the source package carries
+# knowingly, as a grep -E pattern of its lines: a first upload closes no bug
+# (initial-upload-closes-no-bugs), as there is none to close of a package
+# Debian does not have yet. The release's own .debs carry none.
 # shellcheck disable=SC2034 # for the scripts that source this
 lintian_accepted=' initial-upload-closes-no-bugs( |$)'
 

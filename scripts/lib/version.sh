@@ -12,9 +12,20 @@ project_version() {
     echo "$version"
 }
 
-# The time stamp of a reproducible build, as Debian's tools and
-# cmake/source-date-epoch.cmake take it: SOURCE_DATE_EPOCH where it is set,
-# else the date of the last entry of debian/changelog.
-source_date_epoch() {
-    echo "${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l "$version_top/debian/changelog" -S Timestamp)}"
+# The newest release of NEWS, as cmake/release-history.cmake reads it: its
+# date (YYYY-MM-DD) and its time stamp, that date's midnight UTC in seconds
+# since 1970, which everything made of the release carries. The environment's
+# SOURCE_DATE_EPOCH plays no part: the release's packages are its bytes.
+release_date() {
+    release_field 2
+}
+release_epoch() {
+    release_field 3
+}
+release_field() {
+    local facts
+    facts=$(cmake -P "$version_top/cmake/release-history.cmake") || return 1
+    [ "${facts%% *}" = "$(project_version)" ] ||
+        { echo "NEWS: the newest release is not project()'s version: $facts" >&2; return 1; }
+    cut -d ' ' -f "$1" <<<"$facts"
 }
