@@ -42,9 +42,14 @@ struct Platform {
 
 enum class Output { Pipe, Closed, DevFull, BrokenPipe };
 
+// Berlin's rule of today, which it kept since 1996, as a POSIX TZ string:
+// it needs no zone files, so the reports that are not about a zone's history
+// run the same where tzdata is not installed (a minimal system, a sandbox).
+inline constexpr char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
 struct Invocation {
     std::vector<std::string> args;
-    const char* zone = "Europe/Berlin";
+    const char* zone = kBerlin;
     Output output = Output::Pipe;
     std::string cwd;
     // Run as nobody, from a copy of the tool in a folder of its own that
@@ -80,7 +85,7 @@ Lines linesOf(const std::string& out, const std::string& end = Platform::lineEnd
 // Runs the tool and checks what every run must show: exit status 0, nothing
 // on standard error, no hang, no signal.
 Lines reportOf(const Invocation& run);
-Lines report(std::vector<std::string> args, const char* zone = "Europe/Berlin");
+Lines report(std::vector<std::string> args, const char* zone = kBerlin);
 
 extern const Lines kBanner;
 extern const std::string kTimesHeader;
