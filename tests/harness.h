@@ -15,6 +15,7 @@ using Lines = std::vector<std::string>;
 struct Options {
     std::string tool;
     std::string failingQuery;
+    std::string statusProbe; // tests/status_probe of the tool's build
     std::string linuxTool; // with --wine: the Linux build, to compare with
     bool wine = false;
     bool sanitized = false; // the tool is built with AddressSanitizer
@@ -151,6 +152,7 @@ int shell(const std::string& command);
 
 // Why strace cannot trace the tool here (it is not installed, or ptrace is
 // refused, as some container sandboxes' seccomp profiles refuse it), or null.
+// Found out by running strace, and ptrace's refusal by a child of its own.
 const char* whyNoTracer();
 
 // One function's system calls as strace names them on every architecture
@@ -184,5 +186,9 @@ extern const std::string kSummerAccessText;
 // Parses the common options into gOptions; false (with usage printed) when
 // they are wrong.
 bool parseOptions(int argc, char** argv);
+
+// Has the test program end its output with each skipped test and the reason
+// it gave, which GoogleTest's own summary leaves out.
+void listSkipsAtTheEnd();
 
 } // namespace harness

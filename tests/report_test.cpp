@@ -834,16 +834,19 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
     EXPECT_GT(reports, 0);
 }
 
-// How many statx calls the tool makes before its first line: its loader's
-// (and a sanitizer's run-time's), which a sandbox that refuses statx refuses
-// to every program of the build.
-int statxCallsBeforeTheFirstLine(const Folder& folder)
+// How many statx calls a program of the build (the tool where `tool` is
+// empty) makes before its first line: its loader's (and a sanitizer's
+// run-time's), which a sandbox that refuses statx refuses to every program
+// of the build.
+int statxCallsBeforeTheFirstLine(const Folder& folder, const std::string& tool = "")
 {
     const std::string trace = folder / "trace";
     Invocation run;
-    run.args = {};
+    run.tool = tool;
+    if (!tool.empty())
+        run.args = {folder.path()};
     run.wrapper = tracer(trace, "statx,write");
-    reportOf(run);
+    runTool(run);
     int calls = 0;
     for (const std::string& line : traceOf(trace)) {
         const std::string call = callOf(line);
@@ -854,23 +857,43 @@ int statxCallsBeforeTheFirstLine(const Folder& folder)
     return calls;
 }
 
+// strace's injection that refuses statx from a program's own first call on.
+std::string statxRefusedAfterStartUp(const Folder& folder, const std::string& tool = "")
+{
+    return "statx:error=EPERM:when=" +
+           std::to_string(statxCallsBeforeTheFirstLine(folder, tool) + 1) + "+";
+}
+
 // Some container sandboxes refuse statx (EPERM), where the C library falls
 // back to the older calls only on ENOSYS: the report uses them, and the
 // creation time is then the earliest of the other times. statx is refused
 // from the tool's own first call on: where the loader needs it, it is let
-// through there, and where the C library's older calls are statx themselves
+// through there. Where the C library's older calls are statx themselves
 // (32-bit targets with 64-bit time, mips64el), a sandbox that refuses it
-// leaves nothing to report with, and this cannot be tested.
+// leaves nothing to report with, and this cannot be tested: a probe of the
+// build's own (tests/status_probe), refused statx the same way, finds that out.
 TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "the Linux build's status calls";
     if (const char* why = whyNoTracer())
         GTEST_SKIP() << why;
+    if (gOptions.statusProbe.empty())
+        GTEST_SKIP() << "no --status-probe given, to tell what the C library does";
     Folder folder;
-    const std::string refused =
-        "statx:error=EPERM:when=" + std::to_string(statxCallsBeforeTheFirstLine(folder) + 1) + "+";
     const std::string trace = folder / "trace";
+    Invocation probe;
+    probe.tool = gOptions.statusProbe;
+    probe.args = {folder.path()};
+    probe.wrapper = tracer(trace, "%%stat", {statxRefusedAfterStartUp(folder, probe.tool)});
+    const Result probed = runTool(probe);
+    ASSERT_TRUE(probed.exitCode == 0 || probed.exitCode == 1)
+        << "status_probe: exit status " << probed.exitCode << ", " << probed.err;
+    if (probed.exitCode == 1)
+        GTEST_SKIP() << "this build's C library reads a file's status with statx alone: "
+                        "where statx is refused, there is no status to report";
+
+    const std::string refused = statxRefusedAfterStartUp(folder);
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x21, stored);
     const std::string recorded = folder.file("recorded");
@@ -891,21 +914,10 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
         Invocation run;
         run.args = {c.file};
         run.wrapper = tracer(trace, "%%stat", {refused});
-        const Lines lines = reportOf(run);
-        // The older calls: any status call after the first refused statx.
-        const Lines calls = traceOf(trace);
-        const auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& line) {
-            return injectedCalls({line}, "statx") == 1;
-        });
-        ASSERT_NE(first, calls.end()) << "no statx of the tool's was refused";
-        if (std::none_of(first, calls.end(), [](const std::string& line) {
-                const std::string call = callOf(line);
-                return !call.empty() && call != "statx";
-            }))
-            GTEST_SKIP() << "this build's C library reads a file's status with statx alone: "
-                            "where statx is refused, there is no status to report";
-        EXPECT_EQ(lines, fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
+        EXPECT_EQ(reportOf(run),
+                  fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
             << c.file;
+        EXPECT_GT(injectedCalls(traceOf(trace), "statx"), 0) << "no statx of the tool's was refused";
     }
 }
 
@@ -1540,7 +1552,7 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
          kWinterWriteText.c_str(), ""},
         {"before-1970", 0x20, fileTimeTicks(utc(1969, 7, 20, 20, 17, 40, 123456700)), "32",
          "20.7.1969/21.17.40.123/0", ""},
-        {"1601", 0x20, 0, "32", "1.1.1601/0.53.28.0/1", ""}, // Berlin's local mean time then
+        {"1601", 0x20, 0, "32", "1.1.1601/1.0.0.0/1", ""}, // in CET: Berlin's rule of today
         {"top-bit", 0x20, std::uint64_t{1} << 63, "32", "invalid time", ""},
         {"share-record-too", 0x21, fileTimeTicks(kWinterWrite), "33", kWinterWriteText.c_str(),
          version5Value(0x11, 0x06, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))},
@@ -1882,5 +1894,8 @@ TEST(Output, FailedAttributeAndTimeQueries)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    return harness::parseOptions(argc, argv) ? RUN_ALL_TESTS() : 2;
+    if (!harness::parseOptions(argc, argv))
+        return 2;
+    harness::listSkipsAtTheEnd();
+    return RUN_ALL_TESTS();
 }
