@@ -30,6 +30,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -771,6 +772,103 @@ TEST(Open, ARecordRewrittenDuringTheReportIsShownWhole)
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(mixed, 0);
+}
+
+// A step of another program that acts while the tool runs under strace: it
+// waits until a line of the trace holds every text of `seen` (a call made,
+// or being made: strace shows a delayed call's start), then acts.
+struct TraceStep {
+    std::vector<std::string> seen;
+    std::function<void()> act;
+};
+
+// Takes the steps in turn, each on a line after the last one's; the
+// program's number, to be ended (SIGKILL) after the run.
+pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
+{
+    const pid_t helper = fork();
+    if (helper != 0)
+        return helper;
+    std::size_t line = 0;
+    for (const TraceStep& step : steps) {
+        for (bool found = false; !found;) {
+            const Lines lines = traceOf(trace);
+            for (; !found && line < lines.size(); ++line)
+                found = std::all_of(step.seen.begin(), step.seen.end(), [&](const std::string& text) {
+                    return lines[line].find(text) != std::string::npos;
+                });
+            if (!found) {
+                line = lines.empty() ? 0 : lines.size() - 1; // the last may be a call's start
+                usleep(1000);
+            }
+        }
+        step.act();
+    }
+    _exit(0);
+}
+
+// A record is read again, and a name opened again, where the first try met
+// a change: another program changes the file once while its records are
+// read, or moves its folder away while the file is opened again by name
+// (without /proc) and back before the next try. Each report shows the
+// file's record.
+TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
+{
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
+    Folder folder;
+    const std::string trace = folder / "trace";
+    const std::string dir = folder / "d";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string file = folder.file("d/t");
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(file, version5Value(0x11, 0x22, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    setTimes(file, kWinterWrite, kSummerAccess);
+    const Lines recorded =
+        fullReport(file, "34", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText);
+    const std::string moved = folder / "moved";
+    const std::string folderOpen = "/d\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY";
+    struct Case {
+        const char* what;
+        std::vector<std::string> wrapper;
+        std::vector<TraceStep> steps;
+    };
+    const Case cases[] = {
+        {"the file changed (chmod) while its record is read the first time",
+         tracer(trace, "getxattr", {"getxattr:delay_enter=300000:when=1"}),
+         {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0644); }}}},
+        {"its folder moved away while the file is opened by name the first time",
+         [&] {
+             std::vector<std::string> words = withoutProc();
+             const std::vector<std::string> traced =
+                 tracer(trace, std::string(kFstatfsCalls) + ",openat",
+                        {std::string(kFstatfsCalls) + ":delay_enter=300000", "openat:delay_enter=100000"});
+             words.insert(words.end(), traced.begin(), traced.end());
+             return words;
+         }(),
+         {{{"fstatfs"}, [&] { rename(dir.c_str(), moved.c_str()); }},
+          {{folderOpen, "ENOENT"}, [&] { rename(moved.c_str(), dir.c_str()); }}}},
+    };
+    for (const Case& c : cases) {
+        std::remove(trace.c_str());
+        const pid_t helper = onTrace(trace, c.steps);
+        ASSERT_GT(helper, 0);
+        Invocation run;
+        run.args = {file};
+        run.wrapper = c.wrapper;
+        const Lines lines = reportOf(run);
+        int status = 0;
+        const bool done = waitpid(helper, &status, WNOHANG) == helper;
+        if (!done) {
+            kill(helper, SIGKILL);
+            waitpid(helper, nullptr, 0);
+        }
+        rename(moved.c_str(), dir.c_str()); // where the run ended before the last step
+        EXPECT_TRUE(done) << c.what << ": the run ended before the change was made";
+        EXPECT_EQ(lines, recorded) << c.what;
+    }
 }
 
 // Without /proc the file is opened again by name for its records, and
@@ -1772,12 +1870,17 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
         GTEST_SKIP() << why;
     Folder folder;
     const std::string trace = folder / "trace";
-    // A long name makes the report larger than the smallest pipe.
-    for (const std::string& file : {folder.file("file"), fileWithALongPath(folder)}) {
-        setTimes(file, kWinterWrite, kSummerAccess);
-        const Lines expected =
-            fullReport(file, "32", creationText(file, kWinterWriteText, kBerlin),
-                       kWinterWriteText, kSummerAccessText);
+    // A long name makes the report larger than the smallest pipe; a line
+    // longer than it (a name of 6,000 bytes, not found) cannot leave in one
+    // write to a non-blocking pipe, which takes part of it.
+    const std::string tooLong = folder / std::string(6000, 'n');
+    for (const std::string& file : {folder.file("file"), fileWithALongPath(folder), tooLong}) {
+        Lines expected = notFound(file);
+        if (file != tooLong) {
+            setTimes(file, kWinterWrite, kSummerAccess);
+            expected = fullReport(file, "32", creationText(file, kWinterWriteText, kBerlin),
+                                  kWinterWriteText, kSummerAccessText);
+        }
         struct Case {
             const char* what;
             Invocation run;
