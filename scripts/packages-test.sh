@@ -27,6 +27,8 @@
 #   tarball, unpacked where only cmake, make, a compiler and its binutils are
 #   on PATH (no git, no Debian tool), builds with g++ and with clang++, and
 #   installs with DESTDIR and --prefix /usr the program and its manual page;
+#   as root, its tests pass ctest where strace is not installed and where
+#   tzdata is not (scripts/machine-without.sh), each skip with its reason;
 # - dist/SHA256SUMS lists every file made, and each checks.
 # The version is project()'s (scripts/lib/version.sh), the notice LICENSE's.
 set -euo pipefail
@@ -263,4 +265,38 @@ if [ -f "$source_tarball" ]; then
         check_install "$dir/installed" usr/
         echo "quorvane-$version.tar.gz: built with $compiler and installed under DESTDIR"
     done
+    # Its tests, as a packager runs them, where strace is not installed and
+    # where the zone files are not: CTest passes, and the output that
+    # `ctest -V` (debhelper's) shows names each skip's reason.
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "== The export's source tarball's tests, without strace and without tzdata"
+        dir=$work/from-source-tests
+        mkdir "$dir"
+        tar -xzf "$source_tarball" -C "$dir"
+        { cmake -S "$dir/quorvane-$version" -B "$dir/build" -DBUILD_TESTING=ON &&
+            cmake --build "$dir/build" -j "$(nproc)"; } >"$dir/build.log" 2>&1 ||
+            { cat "$dir/build.log"; fail "the source tarball's tests do not build"; }
+        for missing in strace tzdata; do
+            scripts/machine-without.sh "$missing" \
+                ctest --test-dir "$dir/build" -j "$(nproc)" -V >"$dir/$missing.log" 2>&1 &
+            echo $! >"$dir/$missing.pid"
+        done
+        for missing in strace tzdata; do
+            wait "$(cat "$dir/$missing.pid")" ||
+                { cat "$dir/$missing.log"; fail "ctest fails where $missing is not installed"; }
+            grep -E '^[0-9]+% tests passed' "$dir/$missing.log" | sed "s/^/without $missing: /"
+        done
+        # What each names: the traced cases' tracer, the cases of a zone's history.
+        grep -q 'report_without_ptrace .*Skipped' "$dir/strace.log" &&
+            grep -q '^[0-9]*: *Open.StatxRefusedTheOlderCallsGiveTheReport: strace is not installed' \
+                "$dir/strace.log" ||
+            { cat "$dir/strace.log"; fail "without strace, the traced cases do not skip for it"; }
+        grep -q '^[0-9]*: .*no zone file /usr/share/zoneinfo/America/New_York (tzdata is not installed)' \
+            "$dir/tzdata.log" ||
+            { cat "$dir/tzdata.log"; fail "without tzdata, no case skips for a missing zone file"; }
+        grep -h -A20 '^[0-9]*: Skipped here, and why:' "$dir/strace.log" "$dir/tzdata.log" |
+            grep '^[0-9]*:   ' | sed 's/^[0-9]*: */skipped: /' | sort -u
+    else
+        echo "== The source tarball's tests without strace or tzdata: skipped (a mount namespace needs root)"
+    fi
 fi
