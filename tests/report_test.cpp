@@ -814,8 +814,8 @@ pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
 // file's record.
 TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
 {
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of records";
     if (const char* why = whyNoTracer())
         GTEST_SKIP() << why;
     Folder folder;
@@ -832,14 +832,18 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
     const std::string folderOpen = "/d\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY";
     struct Case {
         const char* what;
+        const char* whyNot; // the case cannot run here, or null
         std::vector<std::string> wrapper;
         std::vector<TraceStep> steps;
     };
+    // Through /proc/self/fd (getxattr), or the file opened again (fgetxattr).
+    const std::string xattrCalls = "getxattr,fgetxattr";
     const Case cases[] = {
-        {"the file changed (chmod) while its record is read the first time",
-         tracer(trace, "getxattr", {"getxattr:delay_enter=300000:when=1"}),
+        {"the file changed (chmod) while its record is read the first time", nullptr,
+         tracer(trace, xattrCalls, {xattrCalls + ":delay_enter=300000:when=1"}),
          {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0644); }}}},
         {"its folder moved away while the file is opened by name the first time",
+         whyNotWithoutProc(),
          [&] {
              std::vector<std::string> words = withoutProc();
              const std::vector<std::string> traced =
@@ -851,7 +855,12 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
          {{{"fstatfs"}, [&] { rename(dir.c_str(), moved.c_str()); }},
           {{folderOpen, "ENOENT"}, [&] { rename(moved.c_str(), dir.c_str()); }}}},
     };
+    std::string skipped;
     for (const Case& c : cases) {
+        if (c.whyNot != nullptr) {
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + c.whyNot;
+            continue;
+        }
         std::remove(trace.c_str());
         const pid_t helper = onTrace(trace, c.steps);
         ASSERT_GT(helper, 0);
@@ -869,6 +878,8 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
         EXPECT_TRUE(done) << c.what << ": the run ended before the change was made";
         EXPECT_EQ(lines, recorded) << c.what;
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Without /proc the file is opened again by name for its records, and
