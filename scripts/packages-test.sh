@@ -294,6 +294,15 @@ if [ -f "$source_tarball" ]; then
         grep -q '^[0-9]*: .*no zone file /usr/share/zoneinfo/America/New_York (tzdata is not installed)' \
             "$dir/tzdata.log" ||
             { cat "$dir/tzdata.log"; fail "without tzdata, no case skips for a missing zone file"; }
+        for missing in strace tzdata; do
+            # The tests CTest shows as skipped, each with the first reason in its output.
+            sed -n 's/^.*Test *#\([0-9]*\): \([^ ]*\) .*\*\*\*Skipped.*/\1 \2/p' "$dir/$missing.log" |
+                while read -r number name; do
+                    echo "without $missing: $name skipped: $(grep -A1 "^$number: .*: Skipped\$" \
+                        "$dir/$missing.log" | sed -n "2s/^$number: //p")"
+                done
+        done
+        # The cases the report table skipped within the tests that passed.
         grep -h -A20 '^[0-9]*: Skipped here, and why:' "$dir/strace.log" "$dir/tzdata.log" |
             grep '^[0-9]*:   ' | sed 's/^[0-9]*: */skipped: /' | sort -u
     else
