@@ -843,7 +843,9 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
          tracer(trace, xattrCalls, {xattrCalls + ":delay_enter=300000:when=1"}),
          {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0644); }}}},
         {"its folder moved away while the file is opened by name the first time",
-         whyNotWithoutProc(),
+         gOptions.emulator.empty() ? whyNotWithoutProc()
+                                   : "under qemu-user every open of qemu's own is delayed too, "
+                                     "more than a run may take on some CPUs",
          [&] {
              std::vector<std::string> words = withoutProc();
              const std::vector<std::string> traced =
