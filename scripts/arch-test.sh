@@ -43,7 +43,8 @@ test_architecture() {
     local options=()
     ! architecture_has "$arch" other-byte-order || options+=(--other-byte-order)
     "$native/tests/report_test" --tool "$dir/quorvane" --emulator "$qemu -L /usr/$triplet" \
-        --failing-query "$dir/tests/quorvane_failing_query" --reference-tool "$native/quorvane" \
+        --failing-query "$dir/tests/quorvane_failing_query" --status-probe "$dir/tests/status_probe" \
+        --reference-tool "$native/quorvane" \
         "${options[@]}" --gtest_brief=1
 }
 

@@ -40,6 +40,9 @@
 #   the program is fortified and ctest runs the tests; with no map, the
 #   paths stay absolute, and a compiler that defines a fortify level itself
 #   keeps it, without a warning;
+# - the export's source tarball's tests, as root, pass ctest where strace is
+#   not installed and where tzdata is not (scripts/machine-without.sh), each
+#   skip with its reason;
 # - dist/SHA256SUMS lists every file made, and each checks.
 # The version is project()'s (scripts/lib/version.sh), the notice LICENSE's.
 set -euo pipefail
@@ -356,4 +359,48 @@ if [ -f "$source_tarball" ]; then
     [ "$(main_unit "$dir/build/quorvane")" = "$src/src/main.cpp" ] ||
         fail "with no map, the debug information says: $(main_unit "$dir/build/quorvane")"
     echo "built with no map: sources at their absolute paths; the compiler's own fortify level kept"
+
+    # Its tests, as a packager runs them, where strace is not installed and
+    # where the zone files are not: CTest passes, and the output that
+    # `ctest -V` (debhelper's) shows names each skip's reason.
+    if [ "$(id -u)" -eq 0 ]; then
+        echo "== The export's source tarball's tests, without strace and without tzdata"
+        dir=$work/from-source-tests
+        mkdir "$dir"
+        tar -xzf "$source_tarball" -C "$dir"
+        { cmake -S "$dir/quorvane-$version" -B "$dir/build" -DBUILD_TESTING=ON &&
+            cmake --build "$dir/build" -j "$(nproc)"; } >"$dir/build.log" 2>&1 ||
+            { cat "$dir/build.log"; fail "the source tarball's tests do not build"; }
+        for missing in strace tzdata; do
+            scripts/machine-without.sh "$missing" \
+                ctest --test-dir "$dir/build" -j "$(nproc)" -V >"$dir/$missing.log" 2>&1 &
+            echo $! >"$dir/$missing.pid"
+        done
+        for missing in strace tzdata; do
+            wait "$(cat "$dir/$missing.pid")" ||
+                { cat "$dir/$missing.log"; fail "ctest fails where $missing is not installed"; }
+            grep -E '^[0-9]+% tests passed' "$dir/$missing.log" | sed "s/^/without $missing: /"
+        done
+        # What each names: the traced cases' tracer, the cases of a zone's history.
+        grep -q 'report_without_ptrace .*Skipped' "$dir/strace.log" &&
+            grep -q '^[0-9]*: *Open.StatxRefusedTheOlderCallsGiveTheReport: strace is not installed' \
+                "$dir/strace.log" ||
+            { cat "$dir/strace.log"; fail "without strace, the traced cases do not skip for it"; }
+        grep -q '^[0-9]*: .*no zone file /usr/share/zoneinfo/America/New_York (tzdata is not installed)' \
+            "$dir/tzdata.log" ||
+            { cat "$dir/tzdata.log"; fail "without tzdata, no case skips for a missing zone file"; }
+        for missing in strace tzdata; do
+            # The tests CTest shows as skipped, each with the first reason in its output.
+            sed -n 's/^.*Test *#\([0-9]*\): \([^ ]*\) .*\*\*\*Skipped.*/\1 \2/p' "$dir/$missing.log" |
+                while read -r number name; do
+                    echo "without $missing: $name skipped: $(grep -A1 "^$number: .*: Skipped\$" \
+                        "$dir/$missing.log" | sed -n "2s/^$number: //p")"
+                done
+        done
+        # The cases the report table skipped within the tests that passed.
+        grep -h -A20 '^[0-9]*: Skipped here, and why:' "$dir/strace.log" "$dir/tzdata.log" |
+            grep '^[0-9]*:   ' | sed 's/^[0-9]*: */skipped: /' | sort -u
+    else
+        echo "== The source tarball's tests without strace or tzdata: skipped (a mount namespace needs root)"
+    fi
 fi

@@ -51,7 +51,9 @@ test_static_executable() {
     [ -z "$fault" ] || { echo "$arch: $fault"; return 1; }
     if [ "$arch" = "$host" ]; then
         emulator=$PWD/scripts/empty-root.sh
-        "$native/tests/report_test" --tool "$program" --gtest_brief=1
+        # (the static executable's C library is this machine's: so is its probe's)
+        "$native/tests/report_test" --tool "$program" --status-probe "$native/tests/status_probe" \
+            --gtest_brief=1
     else
         read -r _ qemu < <(cross_target "$arch") # (qemu: the rest of the line)
         emulator=$qemu # no -L: no C library at hand

@@ -109,6 +109,8 @@ TEST(ParseDosAttrib, Table)
         {"5, create time with its top bit set", version5(0x11, 0x20, ~std::uint64_t{0}), true,
          0x20, true, ~std::uint64_t{0}},
         {"5, trailing bytes", version5(0x11, 0x21, kCreated).zeros(8), true, 0x21, true, kCreated},
+        {"5, as long as servers read", version5(0x11, 0x21, kCreated).zeros(kDosAttribMaxSize - 24),
+         true, 0x21, true, kCreated},
         {"4, both valid", version4(0x11, 0x22, kCreated), true, 0x22, true, kCreated},
         {"4, attrib only", version4(0x01, 0x22, kCreated), true, 0x22, false, 0},
         {"4, as ksmbd writes it", version4(0x51, 0x22, ~std::uint64_t{0}), true, 0x22, true,

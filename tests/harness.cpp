@@ -4,11 +4,13 @@
 #include <grp.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <sys/ptrace.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -242,7 +244,8 @@ Result runOnce(const Invocation& run)
 {
     const std::string& program = run.tool.empty() ? gOptions.tool : run.tool;
     // The emulator runs this machine's builds for another architecture only.
-    const bool emulated = run.tool.empty() || run.tool == gOptions.failingQuery;
+    const bool emulated = run.tool.empty() || run.tool == gOptions.failingQuery ||
+                          run.tool == gOptions.statusProbe;
     std::optional<ReachableCopy> copy;
     if (run.unprivileged)
         copy.emplace(program);
@@ -468,9 +471,25 @@ int shell(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
+// Whether ptrace is refused here: a child of this process asks to be traced.
+bool ptraceRefused()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : errno == EPERM ? 1 : 2);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+           WEXITSTATUS(status) == 1;
+}
+
 const char* whyNoTracer()
 {
     static const std::string why = [] {
+        if (shell("strace -V") == 127 << 8)
+            return std::string("strace is not installed");
+        if (ptraceRefused())
+            return std::string("ptrace is refused here (EPERM), as a sandbox's seccomp profile "
+                               "refuses it: strace cannot trace the tool");
         // What strace says when it cannot trace a program: its first line.
         FILE* answer = popen("strace -f -qq -o /dev/null true 2>&1", "r");
         if (answer == nullptr)
@@ -482,8 +501,6 @@ const char* whyNoTracer()
         line[std::strcspn(line, "\n")] = '\0';
         if (status == 0)
             return std::string();
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-            return std::string("strace is not installed");
         return "strace cannot trace a program here: " + std::string(line);
     }();
     return why.empty() ? nullptr : why.c_str();
@@ -550,6 +567,8 @@ bool parseOptions(int argc, char** argv)
             gOptions.tool = fs::absolute(argv[++i]);
         else if (arg == "--failing-query" && i + 1 < argc)
             gOptions.failingQuery = fs::absolute(argv[++i]);
+        else if (arg == "--status-probe" && i + 1 < argc)
+            gOptions.statusProbe = fs::absolute(argv[++i]);
         else if (arg == "--linux-tool" && i + 1 < argc)
             gOptions.linuxTool = fs::absolute(argv[++i]);
         else if (arg == "--wine")
@@ -570,13 +589,52 @@ bool parseOptions(int argc, char** argv)
     }
     if (!known || gOptions.tool.empty()) {
         std::fprintf(stderr,
-                     "usage: %s --tool PATH [--failing-query PATH] [--sanitized] [--reference-tool PATH]\n"
+                     "usage: %s --tool PATH [--failing-query PATH] [--status-probe PATH] [--sanitized]\n"
+                     "       [--reference-tool PATH]\n"
                      "       [--other-byte-order] [--emulator COMMAND]\n"
                      "       [--wine [--linux-tool PATH]]\n",
                      argv[0]);
         return false;
     }
     return true;
+}
+
+namespace {
+
+class SkipList : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo& test) override
+    {
+        test_ = std::string(test.test_suite_name()) + "." + test.name();
+    }
+    void OnTestPartResult(const ::testing::TestPartResult& result) override
+    {
+        if (!result.skipped())
+            return;
+        std::string message = result.message();
+        std::replace(message.begin(), message.end(), '\n', ' ');
+        skips_.push_back(test_ + ": " + message);
+    }
+    void OnTestProgramEnd(const ::testing::UnitTest& /*unit*/) override
+    {
+        if (skips_.empty())
+            return;
+        std::printf("Skipped here, and why:\n");
+        for (const std::string& skip : skips_)
+            std::printf("  %s\n", skip.c_str());
+        std::fflush(stdout);
+    }
+
+private:
+    std::string test_;
+    std::vector<std::string> skips_;
+};
+
+} // namespace
+
+void listSkipsAtTheEnd()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SkipList);
 }
 
 } // namespace harness

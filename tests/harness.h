@@ -18,6 +18,7 @@ using Lines = std::vector<std::string>;
 struct Options {
     std::string tool;
     std::string failingQuery;
+    std::string statusProbe; // tests/status_probe of the tool's build
     std::string linuxTool; // with --wine: the Linux build, to compare with
     bool wine = false;
     bool sanitized = false; // the tool is built with AddressSanitizer
@@ -45,9 +46,14 @@ struct Platform {
 
 enum class Output { Pipe, Closed, DevFull, BrokenPipe };
 
+// Berlin's rule of today, which it kept since 1996, as a POSIX TZ string:
+// it needs no zone files, so the reports that are not about a zone's history
+// run the same where tzdata is not installed (a minimal system, a sandbox).
+inline constexpr char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+
 struct Invocation {
     std::vector<std::string> args;
-    const char* zone = "Europe/Berlin";
+    const char* zone = kBerlin;
     Output output = Output::Pipe;
     std::string cwd;
     // Run as nobody, from a copy of the tool in a folder of its own that
@@ -83,7 +89,7 @@ Lines linesOf(const std::string& out, const std::string& end = Platform::lineEnd
 // Runs the tool and checks what every run must show: exit status 0, nothing
 // on standard error, no hang, no signal.
 Lines reportOf(const Invocation& run);
-Lines report(std::vector<std::string> args, const char* zone = "Europe/Berlin");
+Lines report(std::vector<std::string> args, const char* zone = kBerlin);
 
 extern const Lines kBanner;
 extern const std::string kTimesHeader;
@@ -186,6 +192,7 @@ int shell(const std::string& command);
 
 // Why strace cannot trace the tool here (it is not installed, or ptrace is
 // refused, as some container sandboxes' seccomp profiles refuse it), or null.
+// Found out by running strace, and ptrace's refusal by a child of its own.
 const char* whyNoTracer();
 
 // One function's system calls as strace names them on every architecture
@@ -219,5 +226,9 @@ extern const std::string kSummerAccessText;
 // Parses the common options into gOptions; false (with usage printed) when
 // they are wrong.
 bool parseOptions(int argc, char** argv);
+
+// Has the test program end its output with each skipped test and the reason
+// it gave, which GoogleTest's own summary leaves out.
+void listSkipsAtTheEnd();
 
 } // namespace harness

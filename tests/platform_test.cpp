@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -213,16 +215,28 @@ TEST(SystemTimeToTzSpecificLocalTime, LocalTimeMustBeInTheFileTimeRange)
         {"<+09>-9", {30828, 9, 3, 13, 17, 48, 5, 478}, false, {}},
         {"<+09>-9", {30828, 9, 4, 14, 2, 48, 5, 477}, false, {}},
         {"<+09>-9", {1601, 1, 1, 1, 0, 0, 0, 0}, true, {1601, 1, 1, 1, 9, 0, 0, 0}},
-        // The zone as the C library knows it, local mean time included:
-        // New York was 4:56:02 behind in 1601, Kiritimati is 14 hours ahead.
+        // Kiritimati is 14 hours ahead.
+        {"<+14>-14", {30828, 9, 4, 14, 2, 48, 5, 477}, false, {}},
+        {"<+14>-14", {30828, 9, 3, 13, 12, 48, 5, 477}, true, {30828, 9, 4, 14, 2, 48, 5, 477}},
+        // The zone as the C library knows it from its zone file, local mean
+        // time included: New York was 4:56:02 behind in 1601.
         {"America/New_York", {1601, 1, 1, 1, 4, 56, 1, 999}, false, {}},
         {"America/New_York", {1601, 1, 1, 1, 4, 56, 2, 0}, true, {1601, 1, 1, 1, 0, 0, 0, 0}},
-        {"Pacific/Kiritimati", {30828, 9, 4, 14, 2, 48, 5, 477}, false, {}},
-        {"Pacific/Kiritimati", {30828, 9, 3, 13, 12, 48, 5, 477}, true,
-         {30828, 9, 4, 14, 2, 48, 5, 477}},
     };
+    const char* zoneFolder = std::getenv("TZDIR");
+    const std::string zoneFiles =
+        zoneFolder != nullptr && *zoneFolder != '\0' ? zoneFolder : "/usr/share/zoneinfo";
+    std::string skipped;
     harness::ZoneGuard inZone("UTC");
     for (const Case& c : cases) {
+        // A name (Area/City), not a POSIX TZ string, needs its zone file.
+        const std::string zoneFile = zoneFiles + "/" + c.zone;
+        if (std::strpbrk(c.zone, "/") != nullptr && std::strpbrk(c.zone, "0123456789") == nullptr &&
+            access(zoneFile.c_str(), R_OK) != 0) {
+            if (skipped.find(zoneFile) == std::string::npos)
+                skipped += (skipped.empty() ? "no zone file " : ", ") + zoneFile;
+            continue;
+        }
         inZone.set(c.zone);
         SYSTEMTIME local{};
         const std::string what = std::string(c.zone) + " " + std::to_string(c.utc.wYear) + "-" +
@@ -235,6 +249,8 @@ TEST(SystemTimeToTzSpecificLocalTime, LocalTimeMustBeInTheFileTimeRange)
         if (c.converts)
             expectFields(local, c.local, what.c_str());
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped << " (tzdata is not installed): its cases were not run";
 }
 
 struct AttributeCase {
@@ -272,6 +288,8 @@ TEST(AttributeWord, ByTypeModeAndName)
         {S_IFDIR | 0755, ".config/", 0x12},
         {S_IFREG | 0644, "...", 0x22},
         {S_IFREG | 0644, "..x", 0x22},
+        {S_IFREG | 0644, ".a", 0x22},
+        {S_IFREG | 0644, "dir/.a", 0x22},
         {S_IFREG | 0644, "x.", 0x20},
         {S_IFIFO | 0644, ".fifo", 0x402},
         {0644, "unknown type", 0x80},

@@ -26,9 +26,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +58,7 @@ TEST(Arguments, OnlyTheFirstCounts)
     const std::string file = folder.file("first");
     setTimes(file, kWinterWrite, kSummerAccess);
     const Lines expected =
-        fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+        fullReport(file, "32", creationText(file, kWinterWriteText, kBerlin),
                    kWinterWriteText, kSummerAccessText);
     EXPECT_EQ(report({file, folder / "missing", "--help"}), expected);
     EXPECT_EQ(report({file, file}), expected);
@@ -98,7 +101,7 @@ TEST(Arguments, PathsLongerThanTheWindowsLimitAreReportedWhole)
         return;
     }
     EXPECT_EQ(report({file}), fullReport(file, "32",
-                                         creationText(file, kWinterWriteText, "Europe/Berlin"),
+                                         creationText(file, kWinterWriteText, kBerlin),
                                          kWinterWriteText, kSummerAccessText));
 
     // Past the system's own limit (4096 bytes): not found, still echoed whole.
@@ -106,6 +109,14 @@ TEST(Arguments, PathsLongerThanTheWindowsLimitAreReportedWhole)
     while (tooLong.size() <= 5000)
         tooLong += "/" + std::string(200, 'x');
     EXPECT_EQ(report({tooLong}), notFound(tooLong));
+}
+
+// `prefix` and then every control character a name can hold: 0x01-0x1F, 0x7F.
+std::string c0AndDel(std::string prefix)
+{
+    for (char c = 0x01; c < 0x20; ++c)
+        prefix += c;
+    return prefix + '\x7f';
 }
 
 // Control characters, and the bytes 0x80-0x9F that are part of no UTF-8
@@ -129,6 +140,7 @@ TEST(Arguments, ControlCharactersAndRawC1BytesShowAsQuestionMarks)
         {"surrogate-\xED\xA0\x80", "surrogate-\xED\xA0?"},
         {"past-u10ffff-\xF4\x90\x80\x80", "past-u10ffff-\xF4???"},
         {"u10ffff-\xF4\x8F\xBF\xBF", "u10ffff-\xF4\x8F\xBF\xBF"},
+        {c0AndDel("c0-"), "c0-" + std::string(32, '?')}, // 0x01-0x1F and 0x7F
     };
     Folder folder;
     for (const auto& [name, shown] : cases) {
@@ -136,7 +148,7 @@ TEST(Arguments, ControlCharactersAndRawC1BytesShowAsQuestionMarks)
         setTimes(file, kWinterWrite, kSummerAccess);
         EXPECT_EQ(report({file}),
                   fullReport(folder / shown, "32",
-                             creationText(file, kWinterWriteText, "Europe/Berlin"),
+                             creationText(file, kWinterWriteText, kBerlin),
                              kWinterWriteText, kSummerAccessText))
             << shown;
     }
@@ -161,7 +173,7 @@ TEST(Arguments, UnicodeLineEndsAndC1ControlsShowAsQuestionMarks)
     run.locale = "C.UTF-8"; // Wine reaches a non-ASCII Unix name only so
     EXPECT_EQ(reportOf(run),
               fullReport(folder / shown, "32",
-                         creationText(file, kWinterWriteText, "Europe/Berlin"),
+                         creationText(file, kWinterWriteText, kBerlin),
                          kWinterWriteText, kSummerAccessText));
 }
 
@@ -201,7 +213,7 @@ TEST(Attributes, RegularFilesByModeAndName)
         const std::string file = folder.file(c.name, c.mode);
         setTimes(file, kWinterWrite, kSummerAccess);
         EXPECT_EQ(report({file}),
-                  fullReport(file, c.word, creationText(file, kWinterWriteText, "Europe/Berlin"),
+                  fullReport(file, c.word, creationText(file, kWinterWriteText, kBerlin),
                              kWinterWriteText, kSummerAccessText))
             << c.name;
     }
@@ -236,7 +248,7 @@ TEST(Attributes, SymbolicLinksShowTheTarget)
     ASSERT_EQ(symlink("link", dotLink.c_str()), 0);
     // The link's own times differ from the target's; the report shows the target's.
     setTimes(link, utc(2010, 1, 1, 0, 0, 0), utc(2010, 1, 1, 0, 0, 0), AT_SYMLINK_NOFOLLOW);
-    const std::string created = creationText(target, kWinterWriteText, "Europe/Berlin");
+    const std::string created = creationText(target, kWinterWriteText, kBerlin);
     EXPECT_EQ(report({link}),
               fullReport(link, "33", created, kWinterWriteText, kSummerAccessText));
     // HIDDEN comes from the name as given, not from the target's name.
@@ -272,7 +284,7 @@ TEST(Attributes, SpecialFilesAreReportedWithoutBlocking)
     } else {
         for (const std::string& path : {fifo, socketPath})
             EXPECT_EQ(report({path}),
-                      fullReport(path, "1024", creationText(path, kWinterWriteText, "Europe/Berlin"),
+                      fullReport(path, "1024", creationText(path, kWinterWriteText, kBerlin),
                                  kWinterWriteText, kSummerAccessText))
                 << path;
         const Lines device = report({"/dev/null"});
@@ -304,10 +316,10 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
     setTimes(readOnly, utc(2010, 1, 1, 0, 0, 0), utc(2011, 1, 1, 0, 0, 0));
     // A rename keeps the file's times, its birth time too.
     const Lines writableReport =
-        fullReport(name, "32", creationText(writable, kWinterWriteText, "Europe/Berlin"),
+        fullReport(name, "32", creationText(writable, kWinterWriteText, kBerlin),
                    kWinterWriteText, kSummerAccessText);
     const Lines readOnlyReport =
-        fullReport(name, "33", creationText(readOnly, "", "Europe/Berlin"),
+        fullReport(name, "33", creationText(readOnly, "", kBerlin),
                    "1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6");
 
     const pid_t swapper = fork();
@@ -419,7 +431,7 @@ TEST(Open, AProcThatIsNotTheKernelsIsNotTrusted)
         faked.args = {file};
         faked.wrapper = withoutProc(links);
         EXPECT_EQ(reportOf(faked),
-                  fullReport(file, word, creationText(file, kWinterWriteText, "Europe/Berlin"),
+                  fullReport(file, word, creationText(file, kWinterWriteText, kBerlin),
                              kWinterWriteText, kSummerAccessText))
             << file;
     }
@@ -490,9 +502,9 @@ TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
     const std::vector<Lines> reports = {
         fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
         fullReport(name, "6", "1.1.1999/1.0.0.0/5", otherTimes[0], otherTimes[1]),
-        fullReport(name, "32", creationText(name, kWinterWriteText, "Europe/Berlin"),
+        fullReport(name, "32", creationText(name, kWinterWriteText, kBerlin),
                    kWinterWriteText, kSummerAccessText),
-        fullReport(name, "33", creationText(other, "", "Europe/Berlin"), otherTimes[0],
+        fullReport(name, "33", creationText(other, "", kBerlin), otherTimes[0],
                    otherTimes[1]),
     };
     // Under qemu-user a report takes thirty times as long, and so do the pauses.
@@ -697,7 +709,7 @@ TEST(Open, AnotherProcessesDescriptorsMountedOverTheToolsAreNotTrusted)
     setTimes(other, utc(2002, 1, 1, 0, 0, 0), utc(2002, 1, 1, 0, 0, 0));
     const std::vector<Lines> reports = {
         fullReport(file, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
-        fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+        fullReport(file, "32", creationText(file, kWinterWriteText, kBerlin),
                    kWinterWriteText, kSummerAccessText),
     };
     const pid_t swapper = fork();
@@ -745,7 +757,7 @@ TEST(Open, ARecordRewrittenDuringTheReportIsShownWhole)
     const std::vector<Lines> reports = {
         fullReport(file, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
         fullReport(file, "6", "1.1.1999/1.0.0.0/5", kWinterWriteText, kSummerAccessText),
-        fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+        fullReport(file, "32", creationText(file, kWinterWriteText, kBerlin),
                    kWinterWriteText, kSummerAccessText),
     };
     const pid_t writer = fork();
@@ -760,6 +772,116 @@ TEST(Open, ARecordRewrittenDuringTheReportIsShownWhole)
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_EQ(mixed, 0);
+}
+
+// A step of another program that acts while the tool runs under strace: it
+// waits until a line of the trace holds every text of `seen` (a call made,
+// or being made: strace shows a delayed call's start), then acts.
+struct TraceStep {
+    std::vector<std::string> seen;
+    std::function<void()> act;
+};
+
+// Takes the steps in turn, each on a line after the last one's; the
+// program's number, to be ended (SIGKILL) after the run.
+pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
+{
+    const pid_t helper = fork();
+    if (helper != 0)
+        return helper;
+    std::size_t line = 0;
+    for (const TraceStep& step : steps) {
+        for (bool found = false; !found;) {
+            const Lines lines = traceOf(trace);
+            for (; !found && line < lines.size(); ++line)
+                found = std::all_of(step.seen.begin(), step.seen.end(), [&](const std::string& text) {
+                    return lines[line].find(text) != std::string::npos;
+                });
+            if (!found) {
+                line = lines.empty() ? 0 : lines.size() - 1; // the last may be a call's start
+                usleep(1000);
+            }
+        }
+        step.act();
+    }
+    _exit(0);
+}
+
+// A record is read again, and a name opened again, where the first try met
+// a change: another program changes the file once while its records are
+// read, or moves its folder away while the file is opened again by name
+// (without /proc) and back before the next try. Each report shows the
+// file's record.
+TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of records";
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
+    Folder folder;
+    const std::string trace = folder / "trace";
+    const std::string dir = folder / "d";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string file = folder.file("d/t");
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(file, version5Value(0x11, 0x22, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    setTimes(file, kWinterWrite, kSummerAccess);
+    const Lines recorded =
+        fullReport(file, "34", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText);
+    const std::string moved = folder / "moved";
+    const std::string folderOpen = "/d\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY";
+    struct Case {
+        const char* what;
+        const char* whyNot; // the case cannot run here, or null
+        std::vector<std::string> wrapper;
+        std::vector<TraceStep> steps;
+    };
+    // Through /proc/self/fd (getxattr), or the file opened again (fgetxattr).
+    const std::string xattrCalls = "getxattr,fgetxattr";
+    const Case cases[] = {
+        {"the file changed (chmod) while its record is read the first time", nullptr,
+         tracer(trace, xattrCalls, {xattrCalls + ":delay_enter=300000:when=1"}),
+         {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0644); }}}},
+        {"its folder moved away while the file is opened by name the first time",
+         gOptions.emulator.empty() ? whyNotWithoutProc()
+                                   : "under qemu-user every open of qemu's own is delayed too, "
+                                     "more than a run may take on some CPUs",
+         [&] {
+             std::vector<std::string> words = withoutProc();
+             const std::vector<std::string> traced =
+                 tracer(trace, std::string(kFstatfsCalls) + ",openat",
+                        {std::string(kFstatfsCalls) + ":delay_enter=300000", "openat:delay_enter=100000"});
+             words.insert(words.end(), traced.begin(), traced.end());
+             return words;
+         }(),
+         {{{"fstatfs"}, [&] { rename(dir.c_str(), moved.c_str()); }},
+          {{folderOpen, "ENOENT"}, [&] { rename(moved.c_str(), dir.c_str()); }}}},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        if (c.whyNot != nullptr) {
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + c.whyNot;
+            continue;
+        }
+        std::remove(trace.c_str());
+        const pid_t helper = onTrace(trace, c.steps);
+        ASSERT_GT(helper, 0);
+        Invocation run;
+        run.args = {file};
+        run.wrapper = c.wrapper;
+        const Lines lines = reportOf(run);
+        int status = 0;
+        const bool done = waitpid(helper, &status, WNOHANG) == helper;
+        if (!done) {
+            kill(helper, SIGKILL);
+            waitpid(helper, nullptr, 0);
+        }
+        rename(moved.c_str(), dir.c_str()); // where the run ended before the last step
+        EXPECT_TRUE(done) << c.what << ": the run ended before the change was made";
+        EXPECT_EQ(lines, recorded) << c.what;
+    }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Without /proc the file is opened again by name for its records, and
@@ -823,16 +945,19 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
     EXPECT_GT(reports, 0);
 }
 
-// How many statx calls the tool makes before its first line: its loader's
-// (and a sanitizer's run-time's), which a sandbox that refuses statx refuses
-// to every program of the build.
-int statxCallsBeforeTheFirstLine(const Folder& folder)
+// How many statx calls a program of the build (the tool where `tool` is
+// empty) makes before its first line: its loader's (and a sanitizer's
+// run-time's), which a sandbox that refuses statx refuses to every program
+// of the build.
+int statxCallsBeforeTheFirstLine(const Folder& folder, const std::string& tool = "")
 {
     const std::string trace = folder / "trace";
     Invocation run;
-    run.args = {};
+    run.tool = tool;
+    if (!tool.empty())
+        run.args = {folder.path()};
     run.wrapper = tracer(trace, "statx,write");
-    reportOf(run);
+    runTool(run);
     int calls = 0;
     for (const std::string& line : traceOf(trace)) {
         const std::string call = callOf(line);
@@ -843,23 +968,43 @@ int statxCallsBeforeTheFirstLine(const Folder& folder)
     return calls;
 }
 
+// strace's injection that refuses statx from a program's own first call on.
+std::string statxRefusedAfterStartUp(const Folder& folder, const std::string& tool = "")
+{
+    return "statx:error=EPERM:when=" +
+           std::to_string(statxCallsBeforeTheFirstLine(folder, tool) + 1) + "+";
+}
+
 // Some container sandboxes refuse statx (EPERM), where the C library falls
 // back to the older calls only on ENOSYS: the report uses them, and the
 // creation time is then the earliest of the other times. statx is refused
 // from the tool's own first call on: where the loader needs it, it is let
-// through there, and where the C library's older calls are statx themselves
+// through there. Where the C library's older calls are statx themselves
 // (32-bit targets with 64-bit time, mips64el), a sandbox that refuses it
-// leaves nothing to report with, and this cannot be tested.
+// leaves nothing to report with, and this cannot be tested: a probe of the
+// build's own (tests/status_probe), refused statx the same way, finds that out.
 TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "the Linux build's status calls";
     if (const char* why = whyNoTracer())
         GTEST_SKIP() << why;
+    if (gOptions.statusProbe.empty())
+        GTEST_SKIP() << "no --status-probe given, to tell what the C library does";
     Folder folder;
-    const std::string refused =
-        "statx:error=EPERM:when=" + std::to_string(statxCallsBeforeTheFirstLine(folder) + 1) + "+";
     const std::string trace = folder / "trace";
+    Invocation probe;
+    probe.tool = gOptions.statusProbe;
+    probe.args = {folder.path()};
+    probe.wrapper = tracer(trace, "%%stat", {statxRefusedAfterStartUp(folder, probe.tool)});
+    const Result probed = runTool(probe);
+    ASSERT_TRUE(probed.exitCode == 0 || probed.exitCode == 1)
+        << "status_probe: exit status " << probed.exitCode << ", " << probed.err;
+    if (probed.exitCode == 1)
+        GTEST_SKIP() << "this build's C library reads a file's status with statx alone: "
+                        "where statx is refused, there is no status to report";
+
+    const std::string refused = statxRefusedAfterStartUp(folder);
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x21, stored);
     const std::string recorded = folder.file("recorded");
@@ -880,21 +1025,10 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
         Invocation run;
         run.args = {c.file};
         run.wrapper = tracer(trace, "%%stat", {refused});
-        const Lines lines = reportOf(run);
-        // The older calls: any status call after the first refused statx.
-        const Lines calls = traceOf(trace);
-        const auto first = std::find_if(calls.begin(), calls.end(), [](const std::string& line) {
-            return injectedCalls({line}, "statx") == 1;
-        });
-        ASSERT_NE(first, calls.end()) << "no statx of the tool's was refused";
-        if (std::none_of(first, calls.end(), [](const std::string& line) {
-                const std::string call = callOf(line);
-                return !call.empty() && call != "statx";
-            }))
-            GTEST_SKIP() << "this build's C library reads a file's status with statx alone: "
-                            "where statx is refused, there is no status to report";
-        EXPECT_EQ(lines, fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
+        EXPECT_EQ(reportOf(run),
+                  fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
             << c.file;
+        EXPECT_GT(injectedCalls(traceOf(trace), "statx"), 0) << "no statx of the tool's was refused";
     }
 }
 
@@ -931,7 +1065,7 @@ TEST(Open, PermissionsAsAnUnprivilegedUser)
     // Attribute access needs no read permission.
     run.args = {unreadable};
     EXPECT_EQ(reportOf(run), fullReport(unreadable, "33",
-                                      creationText(unreadable, kWinterWriteText, "Europe/Berlin"),
+                                      creationText(unreadable, kWinterWriteText, kBerlin),
                                       kWinterWriteText, kSummerAccessText));
     // A folder without search permission hides what is in it.
     run.args = {behind};
@@ -941,6 +1075,10 @@ TEST(Open, PermissionsAsAnUnprivilegedUser)
 // ---------------------------------------------------------------------------
 // Local time: zones in both hemispheres, odd offsets, both sides of DST changes.
 
+// A zone is given by its rule, as a POSIX TZ string, where a case is about an
+// offset or a daylight-saving switch: that needs no zone files. A case about
+// a zone's history (its local mean time) gives the zone's name, and is
+// skipped, with the reason, where that zone's file is missing.
 struct ZoneCase {
     const char* what;
     const char* zone;
@@ -951,36 +1089,60 @@ struct ZoneCase {
     const char* wineModifiedText = nullptr; // where Wine differs; `what` says why
 };
 
+constexpr char kNewYork[] = "EST5EDT,M3.2.0,M11.1.0"; // since 2007
+
 const ZoneCase kZoneCases[] = {
-    {"Berlin: winter and summer, whatever the season of the run", "Europe/Berlin",
+    {"Berlin: winter and summer, whatever the season of the run", kBerlin,
      kWinterWrite, kSummerAccess, "5.3.2004/9.7.3.0/5", "14.7.2004/23.59.59.999/3"},
-    {"Berlin: the last second of summer time and the first of winter time", "Europe/Berlin",
+    {"Berlin: the last second of summer time and the first of winter time", kBerlin,
      utc(2021, 10, 31, 0, 59, 59), utc(2021, 10, 31, 1, 0, 0), "31.10.2021/2.59.59.0/0",
      "31.10.2021/2.0.0.0/0"},
-    {"New York: the spring change, before 1970 with a fraction", "America/New_York",
+    {"New York: the spring change, before 1970 with a fraction", kNewYork,
      utc(2021, 3, 14, 6, 59, 59, 999000000), utc(1969, 12, 31, 23, 59, 59, 500000000),
      "14.3.2021/1.59.59.999/0", "31.12.1969/18.59.59.500/3"},
-    {"New York: the first second of summer time", "America/New_York",
+    {"New York: the first second of summer time", kNewYork,
      utc(2021, 3, 14, 7, 0, 0), utc(2021, 11, 7, 6, 0, 0), "14.3.2021/3.0.0.0/0",
      "7.11.2021/1.0.0.0/0"},
-    {"Sydney: southern summer and winter", "Australia/Sydney", utc(2004, 1, 15, 0, 30, 0),
+    {"Sydney: southern summer and winter", "AEST-10AEDT,M10.1.0,M4.1.0/3", utc(2004, 1, 15, 0, 30, 0),
      utc(2004, 7, 15, 0, 30, 0), "15.1.2004/11.30.0.0/4", "15.7.2004/10.30.0.0/4"},
-    {"Kathmandu: +5:45, local midnight", "Asia/Kathmandu", utc(2020, 6, 1, 18, 15, 0),
+    {"Kathmandu: +5:45, local midnight", "<+0545>-5:45", utc(2020, 6, 1, 18, 15, 0),
      utc(2020, 6, 1, 18, 14, 59, 999999999), "2.6.2020/0.0.0.0/2", "1.6.2020/23.59.59.999/1"},
-    {"Chatham: +12:45 in winter, +13:45 in summer, Saturday and Sunday", "Pacific/Chatham",
+    {"Chatham: +12:45 in winter, +13:45 in summer, Saturday and Sunday",
+     "<+1245>-12:45<+1345>,M9.5.0/2:45,M4.1.0/3:45",
      utc(2021, 7, 10, 11, 15, 0), utc(2021, 1, 9, 10, 14, 59, 500000000),
      "11.7.2021/0.0.0.0/0", "9.1.2021/23.59.59.500/6"},
     {"Lord Howe: a 30-minute daylight saving (Wine 8.0 applies a whole hour)",
-     "Australia/Lord_Howe", utc(2022, 1, 1, 0, 0, 0), utc(2022, 7, 1, 0, 0, 0),
+     "<+1030>-10:30<+11>-11,M10.1.0,M4.1.0", utc(2022, 1, 1, 0, 0, 0), utc(2022, 7, 1, 0, 0, 0),
      "1.1.2022/11.0.0.0/6", "1.7.2022/10.30.0.0/5", "1.1.2022/11.30.0.0/6"},
 };
 
-// One file per case, with the case's times, reported in the case's zone.
+// Why the zone file that a zone's name (Area/City: a '/' and no digit)
+// names is missing here, or null; a POSIX TZ string needs none.
+std::optional<std::string> whyNoZoneFile(const char* zone)
+{
+    if (std::strchr(zone, '/') == nullptr || std::strpbrk(zone, "0123456789") != nullptr)
+        return std::nullopt;
+    const char* folder = std::getenv("TZDIR");
+    const std::string file =
+        std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" +
+        zone;
+    if (access(file.c_str(), R_OK) == 0)
+        return std::nullopt;
+    return "no zone file " + file + " (tzdata is not installed)";
+}
+
+// One file per case, with the case's times, reported in the case's zone;
+// a case whose zone file is missing is skipped, with the reason.
 template <std::size_t N>
 void expectZoneCases(const Folder& folder, const ZoneCase (&cases)[N])
 {
     int index = 0;
+    std::string skipped;
     for (const ZoneCase& c : cases) {
+        if (const std::optional<std::string> why = whyNoZoneFile(c.zone)) {
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + *why;
+            continue;
+        }
         const std::string file = folder.file("file" + std::to_string(index++));
         setTimes(file, c.modified, c.accessed);
         const char* modified =
@@ -990,6 +1152,8 @@ void expectZoneCases(const Folder& folder, const ZoneCase (&cases)[N])
                              c.accessedText))
             << c.what;
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 TEST(LocalTime, ZonesAndDaylightSaving)
@@ -1046,18 +1210,18 @@ TEST(LocalTime, RangeEndsInZonesEastAndWest)
         {"nine hours east: 30828 ends at 17:48:05.477 UTC the day before", "<+09>-9",
          utc(30828, 9, 13, 17, 48, 5, 477999999), utc(30828, 9, 13, 17, 48, 5, 478000000),
          "14.9.30828/2.48.5.477/4", "invalid time"},
-        {"New York: the last instant is the evening before; the first is in 1600",
-         "America/New_York", last, first, "13.9.30828/22.48.5.477/3", "invalid time"},
+        {"New York: the last instant is the evening before; the first is in 1600", kNewYork,
+         last, first, "13.9.30828/22.48.5.477/3", "invalid time"},
         {"New York at 05:00 UTC on the first day: 00:03:58 local mean time (Wine: 00:00)",
          "America/New_York", utc(1601, 1, 1, 5, 0, 0), utc(1601, 1, 1, 0, 0, 0),
          "1.1.1601/0.3.58.0/1", "invalid time", "1.1.1601/0.0.0.0/1"},
         {"New York at 04:58 UTC: 00:01:58 local mean time, 1600 in Windows' -5:00 (Wine)",
          "America/New_York", utc(1601, 1, 1, 4, 58, 0), utc(1601, 1, 1, 0, 0, 0),
          "1.1.1601/0.1.58.0/1", "invalid time", "invalid time"},
-        {"Tokyo: the last instant is 11:48 local, past the end", "Asia/Tokyo", last,
+        {"Tokyo: the last instant is 11:48 local, past the end", "JST-9", last,
          utc(30828, 9, 13, 17, 48, 5, 477000000), "invalid time", "14.9.30828/2.48.5.477/4"},
         {"Kiritimati, 14 hours east: past the end at 12:48:05.478 UTC the day before",
-         "Pacific/Kiritimati", utc(30828, 9, 13, 12, 48, 5, 478000000),
+         "<+14>-14", utc(30828, 9, 13, 12, 48, 5, 478000000),
          utc(30828, 9, 13, 12, 48, 5, 477000000), "invalid time", "14.9.30828/2.48.5.477/4"},
     };
     expectZoneCases(folder, cases);
@@ -1089,7 +1253,7 @@ TEST(Names, OutsideAnySingleByteCodePageAreOpenedAndEchoed)
         run.locale = "C.UTF-8";
         Lines lines = reportOf(run);
         EXPECT_EQ(lines, fullReport(file, "32",
-                                    creationText(file, kWinterWriteText, "Europe/Berlin"),
+                                    creationText(file, kWinterWriteText, kBerlin),
                                     kWinterWriteText, kSummerAccessText))
             << name;
         if (!gOptions.wine || gOptions.linuxTool.empty())
@@ -1351,6 +1515,13 @@ TEST(Differential, WindowsBuildMatchesTheReferenceWindowsBuild)
 // ---------------------------------------------------------------------------
 // What Windows clients of a file share stored in user.DOSATTRIB.
 
+// `value` with NUL bytes after it up to `size` bytes.
+std::string padded(std::string value, std::size_t size)
+{
+    value.resize(size, '\0');
+    return value;
+}
+
 TEST(StoredAttributes, WhatWindowsClientsSeeWins)
 {
     if (gOptions.wine)
@@ -1376,6 +1547,9 @@ TEST(StoredAttributes, WhatWindowsClientsSeeWins)
         {"plain-junk-after", "0x21junk", "33", nullptr},
         {"plain-no-digit", "0xzz", "128", nullptr},
         {"garbage", "junk", "32", nullptr},
+        // Servers read at most 256 bytes.
+        {"largest", padded(version5Value(0x11, 0x21, stored), 256), "33", "3.2.2001/5.5.6.789/6"},
+        {"one-byte-too-long", padded(version5Value(0x11, 0x21, stored), 257), "32", nullptr},
         {"too-long", std::string(300, '0'), "32", nullptr},
     };
     Folder folder;
@@ -1385,7 +1559,7 @@ TEST(StoredAttributes, WhatWindowsClientsSeeWins)
         ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, c.value));
         const std::string created = c.created != nullptr
                                         ? c.created
-                                        : creationText(file, kWinterWriteText, "Europe/Berlin");
+                                        : creationText(file, kWinterWriteText, kBerlin);
         EXPECT_EQ(report({file}),
                   fullReport(file, c.word, created, kWinterWriteText, kSummerAccessText))
             << c.name;
@@ -1482,7 +1656,7 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
          kWinterWriteText.c_str(), ""},
         {"before-1970", 0x20, fileTimeTicks(utc(1969, 7, 20, 20, 17, 40, 123456700)), "32",
          "20.7.1969/21.17.40.123/0", ""},
-        {"1601", 0x20, 0, "32", "1.1.1601/0.53.28.0/1", ""}, // Berlin's local mean time then
+        {"1601", 0x20, 0, "32", "1.1.1601/1.0.0.0/1", ""}, // in CET: Berlin's rule of today
         {"top-bit", 0x20, std::uint64_t{1} << 63, "32", "invalid time", ""},
         {"share-record-too", 0x21, fileTimeTicks(kWinterWrite), "33", kWinterWriteText.c_str(),
          version5Value(0x11, 0x06, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))},
@@ -1702,12 +1876,17 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
         GTEST_SKIP() << why;
     Folder folder;
     const std::string trace = folder / "trace";
-    // A long name makes the report larger than the smallest pipe.
-    for (const std::string& file : {folder.file("file"), fileWithALongPath(folder)}) {
-        setTimes(file, kWinterWrite, kSummerAccess);
-        const Lines expected =
-            fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
-                       kWinterWriteText, kSummerAccessText);
+    // A long name makes the report larger than the smallest pipe; a line
+    // longer than it (a name of 6,000 bytes, not found) cannot leave in one
+    // write to a non-blocking pipe, which takes part of it.
+    const std::string tooLong = folder / std::string(6000, 'n');
+    for (const std::string& file : {folder.file("file"), fileWithALongPath(folder), tooLong}) {
+        Lines expected = notFound(file);
+        if (file != tooLong) {
+            setTimes(file, kWinterWrite, kSummerAccess);
+            expected = fullReport(file, "32", creationText(file, kWinterWriteText, kBerlin),
+                                  kWinterWriteText, kSummerAccessText);
+        }
         struct Case {
             const char* what;
             Invocation run;
@@ -1798,7 +1977,7 @@ TEST(Output, AFileSizeLimitCutsTheLineThatMeetsIt)
     EXPECT_EQ(reportOf(run), Lines{});
     std::string report;
     for (const std::string& line :
-         fullReport(file, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+         fullReport(file, "32", creationText(file, kWinterWriteText, kBerlin),
                     kWinterWriteText, kSummerAccessText))
         report += line + "\n";
     std::ifstream in(log);
@@ -1824,5 +2003,8 @@ TEST(Output, FailedAttributeAndTimeQueries)
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
-    return harness::parseOptions(argc, argv) ? RUN_ALL_TESTS() : 2;
+    if (!harness::parseOptions(argc, argv))
+        return 2;
+    harness::listSkipsAtTheEnd();
+    return RUN_ALL_TESTS();
 }

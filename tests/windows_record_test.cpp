@@ -120,11 +120,14 @@ constexpr std::uint64_t kStoredCreated = 0x01C0F1A2B3C4D5E6;
 constexpr std::uint64_t kBirthTicks = 116444736000000000; // 1970-01-01, the birth time below
 constexpr std::uint64_t kEarliestTicks = kBirthTicks + 10'000'000; // one second later
 
-// The file systems' statfs f_type numbers, as the kernel names them.
+// The file systems' statfs f_type numbers, as the kernel names them; for
+// ntfs3 and ZFS, which <linux/magic.h> does not name, the numbers their
+// modules give statfs (ntfs3's is "ntfs" in ASCII, low byte first).
 constexpr std::uint32_t kExt4 = EXT4_SUPER_MAGIC;
 constexpr std::uint32_t kVfat = MSDOS_SUPER_MAGIC;
 constexpr std::uint32_t kExfat = EXFAT_SUPER_MAGIC;
-constexpr std::uint32_t kNtfs3 = kNtfs3Magic;
+constexpr std::uint32_t kNtfs3 = 0x7366746e;
+constexpr std::uint32_t kZfs = 0x2fc12fc1;
 constexpr std::uint32_t kFuse = FUSE_SUPER_MAGIC;
 constexpr std::uint32_t kSmb2 = SMB2_SUPER_MAGIC;
 constexpr std::uint32_t kSmb1 = CIFS_SUPER_MAGIC;
@@ -193,6 +196,9 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
         {"ntfs3 with a share's record: the volume wins", kNtfs3,
          {{kNtfsAttrib, volumeWord}, {kDosAttrib, stored}}, -1, 0x25, true, kBirthTicks,
          {kNtfsAttrib}},
+        {"ntfs3 without a birth time: the volume's word, the share's time", kNtfs3,
+         {{kNtfsAttrib, volumeWord}, {kDosAttrib, stored}}, -1, 0x25, false, kStoredCreated,
+         {kNtfsAttrib, kDosAttrib}},
         {"ntfs3, no word to read: a share's, then derived", kNtfs3,
          {{kNtfsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x26, true, kBirthTicks,
          {kNtfsAttrib, kDosAttrib}},
@@ -203,6 +209,9 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
         {"ntfs-3g with a share's record: the volume wins", kFuse,
          {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, crtime}, {kDosAttrib, stored}}, -1, 0x25,
          false, kVolumeCreated, {kNtfsAttrib, kNtfsCrtime}},
+        {"ntfs-3g, no crtime to read: the volume's word, the share's time", kFuse,
+         {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x25,
+         false, kStoredCreated, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
         {"values of the wrong size: the share's decides", kFuse,
          {{kNtfsAttrib, {little(0x27, 3)}}, {kNtfsCrtime, {little(kVolumeCreated, 7)}},
           {kDosAttrib, stored}},
@@ -277,7 +286,6 @@ TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
 // user.DOSATTRIB decides, and without one the flags: ARCHIVE, or NORMAL.
 TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
 {
-    constexpr std::uint32_t kZfs = kZfsMagic;
     constexpr std::int64_t kReadOnly = 0x100000000, kHidden = 0x200000000, kSystem = 0x400000000,
                            kArchive = 0x800000000, kReparse = 0x80000000000,
                            kOffline = 0x100000000000, kSparse = 0x200000000000,
@@ -350,7 +358,7 @@ TEST(WindowsRecord, MediaByFileSystemType)
     EXPECT_EQ(mediumOf(TMPFS_MAGIC), nullptr);
     EXPECT_EQ(mediumOf(kVfat), mediumOf(kExfat));
     EXPECT_EQ(mediumOf(kSmb1), mediumOf(kSmb2));
-    for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2, kZfsMagic})
+    for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2, kZfs})
         EXPECT_NE(mediumOf(type), nullptr) << std::hex << type;
     EXPECT_NE(mediumOf(kNtfs3), mediumOf(kFuse));
 }
