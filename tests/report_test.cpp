@@ -126,8 +126,12 @@ TEST(Arguments, ControlCharactersAndRawC1BytesShowAsQuestionMarks)
         {"u011b-\xC4\x9B", "u011b-\xC4\x9B"},            // its second byte is 0x9B
         {"cut-u2028-\xE2\x80x", "cut-u2028-\xE2?x"},
         {"overlong-nel-\xC0\x85", "overlong-nel-\xC0?"},
+        {"overlong-3-\xE0\x80\x85", "overlong-3-\xE0??"},
+        {"u0800-\xE0\xA0\x80", "u0800-\xE0\xA0\x80"},
+        {"overlong-4-\xF0\x80\x80\x85", "overlong-4-\xF0???"},
         {"surrogate-\xED\xA0\x80", "surrogate-\xED\xA0?"},
         {"past-u10ffff-\xF4\x90\x80\x80", "past-u10ffff-\xF4???"},
+        {"lead-f5-\xF5\x80\x80\x80", "lead-f5-\xF5???"},
         {"u10ffff-\xF4\x8F\xBF\xBF", "u10ffff-\xF4\x8F\xBF\xBF"},
     };
     Folder folder;
@@ -909,6 +913,37 @@ TEST(Open, NeverReadsTheFileSoTheAccessTimeStays)
     const struct statx after = statOf(file);
     EXPECT_EQ(after.stx_atime.tv_sec, accessed.seconds);
     EXPECT_EQ(after.stx_atime.tv_nsec, static_cast<std::uint32_t>(accessed.nanoseconds));
+}
+
+// Attribute access leaves the file to whoever holds it open: a file that
+// another program is writing is reported, here the report's own output. On
+// Windows that program must be a Windows one for the file to count as held:
+// cmd, whose redirection holds the file open for writing while the report runs.
+TEST(Open, AFileAnotherProgramIsWritingIsReported)
+{
+    Folder folder;
+    const std::string name = "log";
+    const std::string file = folder / name;
+    std::ofstream{file};
+    Invocation run;
+    run.cwd = folder.path();
+    if (gOptions.wine) {
+        fs::copy_file(gOptions.tool, folder / "quorvane.exe");
+        run.tool = "wine";
+        run.native = true;
+        run.args = {"cmd", "/c", "quorvane.exe " + name + " >>" + name};
+    } else {
+        run.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >>" + name};
+        run.args = {name};
+    }
+    const Result result = runTool(run);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    std::ifstream in(file);
+    const Lines lines = linesOf(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(lines.size(), 9u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[3], "Reading attributes from: " + name);
+    EXPECT_EQ(lines[4], "Atributes:32");
 }
 
 // Root passes every permission check, so these run as nobody.
