@@ -1207,15 +1207,21 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
         GTEST_SKIP() << "the Linux build writes the name's bytes, whatever the terminal";
     Folder folder;
     fs::copy_file(gOptions.tool, folder / "quorvane.exe");
-    for (const char* name : kWideNames) {
-        folder.file(name);
+    std::vector<std::string> names(std::begin(kWideNames), std::end(kWideNames));
+    // A line of more bytes than characters, which still fits the console's width.
+    std::string accents;
+    for (int i = 0; i < 30; ++i)
+        accents += "\xC3\xA9";
+    names.push_back("long" + accents + ".txt");
+    for (const std::string& name : names) {
+        const std::string file = folder.file(name);
+        setTimes(file, kWinterWrite, kSummerAccess);
         Invocation run;
         run.tool = "script";
         run.native = true;
         run.locale = "C.UTF-8";
         run.cwd = folder.path();
-        run.args = {"-qec", std::string("wine cmd /c 'chcp & quorvane.exe ") + name + " & chcp'",
-                    "/dev/null"};
+        run.args = {"-qec", "wine cmd /c 'chcp & quorvane.exe " + name + " & chcp'", "/dev/null"};
         const Result result = runTool(run);
         ASSERT_FALSE(result.timedOut) << name;
         ASSERT_EQ(result.exitCode, 0) << name;
@@ -1229,8 +1235,10 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
         const std::string astral = "\xF0\x9F\x93\x84";
         if (const std::size_t at = shown.find(astral); at != std::string::npos)
             shown.replace(at, astral.size(), "\xEF\xBF\xBD\xEF\xBF\xBD");
-        EXPECT_EQ(screen[4], "Reading attributes from: " + shown);
-        EXPECT_EQ(screen[5], "Atributes:32") << name;
+        EXPECT_EQ(Lines(screen.begin() + 1, screen.end() - 1),
+                  fullReport(shown, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                             kWinterWriteText, kSummerAccessText))
+            << name;
     }
 }
 
