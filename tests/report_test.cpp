@@ -385,7 +385,18 @@ TEST(Open, WithoutProcTheReportIsTheSame)
     const std::string value = version5Value(0x11, 0x27, stored);
     const std::string recorded = folder.file("recorded");
     ASSERT_NO_FATAL_FAILURE(setDosAttrib(recorded, value));
-    for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain")}) {
+    // Links to it, followed by hand: one whose target is relative to its own
+    // folder, and a chain of as many as the kernel follows (40).
+    ASSERT_EQ(mkdir((folder / "links").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../recorded", (folder / "links/relative").c_str()), 0);
+    std::string next = "recorded";
+    for (int i = 40; i >= 1; --i) {
+        const std::string link = "chain" + std::to_string(i);
+        ASSERT_EQ(symlink(next.c_str(), (folder / link).c_str()), 0);
+        next = link;
+    }
+    for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain"),
+                                    folder / "links/relative", folder / next}) {
         setTimes(file, kWinterWrite, kSummerAccess);
         Invocation withProc;
         withProc.args = {file};

@@ -298,6 +298,9 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
         {"each Windows flag", kReadOnly | kHidden | kSystem | kArchive | kReparse | kOffline |
                                   kSparse,
          {}, 0x1627, kBirthTicks, {zfs}},
+        {"REPARSE alone", kReparse, {}, 0x400, kBirthTicks, {zfs}},
+        {"OFFLINE alone", kOffline, {}, 0x1000, kBirthTicks, {zfs}},
+        {"SPARSE alone", kSparse, {}, 0x200, kBirthTicks, {zfs}},
         {"SYSTEM over a stored record: the flags, and the birth time", kSystem,
          {{kDosAttrib, stored}}, 0x04, kBirthTicks, {zfs}},
         {"ARCHIVE alone with a stored record: the record, its time", kArchive,
