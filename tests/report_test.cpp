@@ -395,16 +395,55 @@ TEST(Open, WithoutProcTheReportIsTheSame)
         ASSERT_EQ(symlink(next.c_str(), (folder / link).c_str()), 0);
         next = link;
     }
+    // A program that runs, which no open for writing may have, with a record.
+    const std::string program = folder / "program";
+    fs::copy_file("/bin/sleep", program);
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(program, value));
+    // A file another process holds a write lease on, as a file server holds
+    // one for a client's oplock: an open that waits until the lease is given
+    // up (lease-break-time, 45 s) is not made, and the report ends at once.
+    const std::string leased = folder.file("leased");
+    setTimes(leased, kWinterWrite, kSummerAccess);
+    int leaseTaken[2];
+    ASSERT_EQ(pipe(leaseTaken), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        std::signal(SIGIO, SIG_IGN); // told of the break, it keeps the lease
+        const int fd = open(leased.c_str(), O_WRONLY);
+        const bool taken = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+        (void)!write(leaseTaken[1], taken ? "y" : "n", 1);
+        for (;;)
+            pause();
+    }
+    ASSERT_GT(holder, 0);
+    char taken = 'n';
+    EXPECT_EQ(read(leaseTaken[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'y') << "no write lease on " << leased;
+    close(leaseTaken[0]);
+    close(leaseTaken[1]);
+    const pid_t running = fork();
+    if (running == 0) {
+        execl(program.c_str(), "program", "60", nullptr);
+        _exit(127);
+    }
+    EXPECT_GT(running, 0);
     for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain"),
-                                    folder / "links/relative", folder / next}) {
-        setTimes(file, kWinterWrite, kSummerAccess);
+                                    folder / "links/relative", folder / next, program, leased}) {
+        if (file != leased)
+            setTimes(file, kWinterWrite, kSummerAccess);
         Invocation withProc;
         withProc.args = {file};
         Invocation covered = withProc;
         covered.wrapper = withoutProc();
         const Lines expected = reportOf(withProc);
-        ASSERT_EQ(expected.size(), 9u) << file;
+        EXPECT_EQ(expected.size(), 9u) << file;
         EXPECT_EQ(reportOf(covered), expected) << file;
+    }
+    for (const pid_t child : {holder, running}) {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
     }
     const Lines withStored = report({recorded});
     ASSERT_EQ(withStored.size(), 9u);
