@@ -386,9 +386,19 @@ TEST(Open, WithoutProcTheReportIsTheSame)
     const std::string recorded = folder.file("recorded");
     ASSERT_NO_FATAL_FAILURE(setDosAttrib(recorded, value));
     // Links to it, followed by hand: one whose target is relative to its own
-    // folder, and a chain of as many as the kernel follows (40).
+    // folder, one whose target is its whole path, and a chain of as many as
+    // the kernel follows (40).
     ASSERT_EQ(mkdir((folder / "links").c_str(), 0755), 0);
     ASSERT_EQ(symlink("../recorded", (folder / "links/relative").c_str()), 0);
+    ASSERT_EQ(symlink(recorded.c_str(), (folder / "links/absolute").c_str()), 0);
+    // A name longer than a file name may be (255 bytes), in folders.
+    std::string deep = "deep";
+    while (deep.size() < 300) {
+        ASSERT_EQ(mkdir((folder / deep).c_str(), 0755), 0);
+        deep += "/" + std::string(50, 'd');
+    }
+    const std::string deepFile = folder.file(deep + "-file");
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(deepFile, value));
     std::string next = "recorded";
     for (int i = 40; i >= 1; --i) {
         const std::string link = "chain" + std::to_string(i);
@@ -428,7 +438,8 @@ TEST(Open, WithoutProcTheReportIsTheSame)
     }
     EXPECT_GT(running, 0);
     for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain"),
-                                    folder / "links/relative", folder / next, program, leased}) {
+                                    folder / "links/relative", folder / "links/absolute",
+                                    folder / next, deepFile, program, leased}) {
         if (file != leased)
             setTimes(file, kWinterWrite, kSummerAccess);
         Invocation withProc;
