@@ -306,14 +306,30 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     setTimes(writable, kWinterWrite, kSummerAccess);
     setTimes(readOnly, utc(2010, 1, 1, 0, 0, 0), utc(2011, 1, 1, 0, 0, 0));
+    // Both with a stored record (stored while the file may be written, as one
+    // who is not root may store one): a report shows the held file's.
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(
+        writable, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    chmod(readOnly.c_str(), 0644);
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(
+        readOnly, version5Value(0x11, 0x06, fileTimeTicks(utc(1999, 1, 1, 0, 0, 0)))));
+    chmod(readOnly.c_str(), 0444);
     // A rename keeps the file's times, its birth time too.
-    const Lines writableReport =
-        fullReport(name, "32", creationText(writable, kWinterWriteText, "Europe/Berlin"),
-                   kWinterWriteText, kSummerAccessText);
-    const Lines readOnlyReport =
-        fullReport(name, "33", creationText(readOnly, "", "Europe/Berlin"),
-                   "1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6");
-
+    const std::string readOnlyTimes[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
+    std::vector<Lines> shown = {
+        fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
+        fullReport(name, "6", "1.1.1999/1.0.0.0/5", readOnlyTimes[0], readOnlyTimes[1]),
+    };
+    if (!gOptions.emulator.empty()) {
+        // qemu-user hands on no mount numbers, so /proc is not used: the
+        // records are read through the name, which may lead elsewhere at
+        // every try, and are then passed over.
+        shown.push_back(fullReport(name, "32",
+                                     creationText(writable, kWinterWriteText, "Europe/Berlin"),
+                                     kWinterWriteText, kSummerAccessText));
+        shown.push_back(fullReport(name, "33", creationText(readOnly, "", "Europe/Berlin"),
+                                     readOnlyTimes[0], readOnlyTimes[1]));
+    }
     const pid_t swapper = fork();
     if (swapper == 0) {
         for (;;) {
@@ -338,7 +354,7 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
             continue;
         ++reports;
         EXPECT_GE(injectedCalls(traceOf(trace), "fstatfs"), 1) << "the open was not held";
-        if (lines != writableReport && lines != readOnlyReport) {
+        if (std::find(shown.begin(), shown.end(), lines) == shown.end()) {
             ++mixed;
             ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
         }
