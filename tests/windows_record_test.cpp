@@ -9,11 +9,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
@@ -345,6 +349,31 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
         EXPECT_EQ(windowsRecord(file, st, kFake).word, 0x400u) << std::oct << type;
         EXPECT_EQ(gAsked.count(zfs), 0u) << std::oct << type;
     }
+}
+
+// The system's reader takes a request that the file's driver does not
+// answer (FAT's, of a file in /tmp) for no value: the word is then derived,
+// as on an exFAT volume before Linux 6.8.
+TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
+{
+    struct statfs tmp = {};
+    ASSERT_EQ(statfs("/tmp", &tmp), 0);
+    if (tmp.f_type == MSDOS_SUPER_MAGIC || tmp.f_type == EXFAT_SUPER_MAGIC)
+        GTEST_SKIP() << "/tmp is a FAT volume, whose driver answers";
+    char path[] = "/tmp/quorvane-reader-XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    close(made);
+    OpenFile file;
+    file.fd = open(path, O_PATH | O_CLOEXEC);
+    file.name = path;
+    file.regular = true;
+    EXPECT_TRUE(fileStatus(file.fd, STATX_BASIC_STATS | STATX_BTIME, &file.status));
+    file.identity = identityOf(file.status);
+    std::uint32_t byte = 0;
+    EXPECT_FALSE(kSystemReader.driverRequest(file, FAT_IOCTL_GET_ATTRIBUTES, &byte));
+    closeOpenFile(file);
+    unlink(path);
 }
 
 TEST(WindowsRecord, MediaByFileSystemType)
