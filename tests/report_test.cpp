@@ -1892,9 +1892,11 @@ TEST(Output, EachLineLeavesInOneWrite)
     Folder folder;
     const std::string longFile = fileWithALongPath(folder);
     const std::string tooLong = folder / std::string(10000, 'n'); // past PATH_MAX: not found
+    // Longer than 64 KiB, as one argument may be (MAX_ARG_STRLEN: 32 pages).
+    const std::string longest = folder / std::string(100000, 'n');
     const std::string trace = folder / "trace";
-    for (const auto& [path, lines] :
-         {std::pair<std::string, std::size_t>{longFile, 9}, {tooLong, 5}}) {
+    for (const auto& [path, lines] : {std::pair<std::string, std::size_t>{longFile, 9},
+                                      {tooLong, 5}, {longest, 5}}) {
         Invocation run;
         run.args = {path};
         run.wrapper = tracer(trace, "write");
