@@ -119,6 +119,10 @@ TEST(ParseDosAttrib, Table)
         {"3, both valid", version3(0x11, 0x23, kCreated), true, 0x23, true, kCreated},
         {"3, create time not valid", version3(0x01, 0x23, kCreated), true, 0x23, false, 0},
         {"3, attrib not valid", version3(0x10, 0x23, kCreated), true, 0x23, true, kCreated},
+        // Hex text of six bytes with its NUL: the version follows at once, and the
+        // body without padding.
+        {"3, text \"0x120\"", Bytes().text("0x120").u16(3).u16(3).pad(2).u32(0x11).u32(0x120)
+             .u32(0).u64(9).u64(4096).u64(kCreated).u64(kCreated + 1), true, 0x120, true, kCreated},
         {"2, create time never used", version2(0x24, kCreated), true, 0x24, false, 0},
         {"1, create time when non-zero", version1(0x25, kCreated), true, 0x25, true, kCreated},
         {"1, zero create time", version1(0x25, 0), true, 0x25, false, 0},
@@ -130,6 +134,7 @@ TEST(ParseDosAttrib, Table)
         {"plain, all 32 bits", Bytes().raw("0xFFFFFFFF"), true, 0xFFFFFFFF, false, 0},
         {"plain, capital X", Bytes().raw("0X21"), true, 0x21, false, 0},
         {"plain, leading blanks", Bytes().raw(" \t0x21"), true, 0x21, false, 0},
+        {"plain, every other leading blank", Bytes().raw("\n\v\f\r0x21"), true, 0x21, false, 0},
         {"plain, no prefix", Bytes().raw("21"), true, 0x21, false, 0},
         {"plain, stops at the first non-hex character", Bytes().raw("0x21junk"), true, 0x21,
          false, 0},

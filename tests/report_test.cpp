@@ -137,8 +137,12 @@ TEST(Arguments, ControlCharactersAndRawC1BytesShowAsQuestionMarks)
         {"u011b-\xC4\x9B", "u011b-\xC4\x9B"},            // its second byte is 0x9B
         {"cut-u2028-\xE2\x80x", "cut-u2028-\xE2?x"},
         {"overlong-nel-\xC0\x85", "overlong-nel-\xC0?"},
+        {"overlong-3-\xE0\x80\x85", "overlong-3-\xE0??"},
+        {"u0800-\xE0\xA0\x80", "u0800-\xE0\xA0\x80"},
+        {"overlong-4-\xF0\x80\x80\x85", "overlong-4-\xF0???"},
         {"surrogate-\xED\xA0\x80", "surrogate-\xED\xA0?"},
         {"past-u10ffff-\xF4\x90\x80\x80", "past-u10ffff-\xF4???"},
+        {"lead-f5-\xF5\x80\x80\x80", "lead-f5-\xF5???"},
         {"u10ffff-\xF4\x8F\xBF\xBF", "u10ffff-\xF4\x8F\xBF\xBF"},
         {c0AndDel("c0-"), "c0-" + std::string(32, '?')}, // 0x01-0x1F and 0x7F
     };
@@ -314,14 +318,30 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     setTimes(writable, kWinterWrite, kSummerAccess);
     setTimes(readOnly, utc(2010, 1, 1, 0, 0, 0), utc(2011, 1, 1, 0, 0, 0));
+    // Both with a stored record (stored while the file may be written, as one
+    // who is not root may store one): a report shows the held file's.
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(
+        writable, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    chmod(readOnly.c_str(), 0644);
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(
+        readOnly, version5Value(0x11, 0x06, fileTimeTicks(utc(1999, 1, 1, 0, 0, 0)))));
+    chmod(readOnly.c_str(), 0444);
     // A rename keeps the file's times, its birth time too.
-    const Lines writableReport =
-        fullReport(name, "32", creationText(writable, kWinterWriteText, kBerlin),
-                   kWinterWriteText, kSummerAccessText);
-    const Lines readOnlyReport =
-        fullReport(name, "33", creationText(readOnly, "", kBerlin),
-                   "1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6");
-
+    const std::string readOnlyTimes[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
+    std::vector<Lines> shown = {
+        fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
+        fullReport(name, "6", "1.1.1999/1.0.0.0/5", readOnlyTimes[0], readOnlyTimes[1]),
+    };
+    if (!gOptions.emulator.empty()) {
+        // qemu-user hands on no mount numbers, so /proc is not used: the
+        // records are read through the name, which may lead elsewhere at
+        // every try, and are then passed over.
+        shown.push_back(fullReport(name, "32",
+                                     creationText(writable, kWinterWriteText, kBerlin),
+                                     kWinterWriteText, kSummerAccessText));
+        shown.push_back(fullReport(name, "33", creationText(readOnly, "", kBerlin),
+                                     readOnlyTimes[0], readOnlyTimes[1]));
+    }
     const pid_t swapper = fork();
     if (swapper == 0) {
         for (;;) {
@@ -346,7 +366,7 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
             continue;
         ++reports;
         EXPECT_GE(injectedCalls(traceOf(trace), "fstatfs"), 1) << "the open was not held";
-        if (lines != writableReport && lines != readOnlyReport) {
+        if (std::find(shown.begin(), shown.end(), lines) == shown.end()) {
             ++mixed;
             ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
         }
@@ -393,15 +413,76 @@ TEST(Open, WithoutProcTheReportIsTheSame)
     const std::string value = version5Value(0x11, 0x27, stored);
     const std::string recorded = folder.file("recorded");
     ASSERT_NO_FATAL_FAILURE(setDosAttrib(recorded, value));
-    for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain")}) {
-        setTimes(file, kWinterWrite, kSummerAccess);
+    // Links to it, followed by hand: one whose target is relative to its own
+    // folder, one whose target is its whole path, and a chain of as many as
+    // the kernel follows (40).
+    ASSERT_EQ(mkdir((folder / "links").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("../recorded", (folder / "links/relative").c_str()), 0);
+    ASSERT_EQ(symlink(recorded.c_str(), (folder / "links/absolute").c_str()), 0);
+    // A name longer than a file name may be (255 bytes), in folders.
+    std::string deep = "deep";
+    while (deep.size() < 300) {
+        ASSERT_EQ(mkdir((folder / deep).c_str(), 0755), 0);
+        deep += "/" + std::string(50, 'd');
+    }
+    const std::string deepFile = folder.file(deep + "-file");
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(deepFile, value));
+    std::string next = "recorded";
+    for (int i = 40; i >= 1; --i) {
+        const std::string link = "chain" + std::to_string(i);
+        ASSERT_EQ(symlink(next.c_str(), (folder / link).c_str()), 0);
+        next = link;
+    }
+    // A program that runs, which no open for writing may have, with a record.
+    const std::string program = folder / "program";
+    fs::copy_file("/bin/sleep", program);
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(program, value));
+    // A file another process holds a write lease on, as a file server holds
+    // one for a client's oplock: an open that waits until the lease is given
+    // up (lease-break-time, 45 s) is not made, and the report ends at once.
+    const std::string leased = folder.file("leased");
+    setTimes(leased, kWinterWrite, kSummerAccess);
+    int leaseTaken[2];
+    ASSERT_EQ(pipe(leaseTaken), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+        std::signal(SIGIO, SIG_IGN); // told of the break, it keeps the lease
+        const int fd = open(leased.c_str(), O_WRONLY);
+        const bool taken = fd >= 0 && fcntl(fd, F_SETLEASE, F_WRLCK) == 0;
+        (void)!write(leaseTaken[1], taken ? "y" : "n", 1);
+        for (;;)
+            pause();
+    }
+    ASSERT_GT(holder, 0);
+    char taken = 'n';
+    EXPECT_EQ(read(leaseTaken[0], &taken, 1), 1);
+    EXPECT_EQ(taken, 'y') << "no write lease on " << leased;
+    close(leaseTaken[0]);
+    close(leaseTaken[1]);
+    const pid_t running = fork();
+    if (running == 0) {
+        execl(program.c_str(), "program", "60", nullptr);
+        _exit(127);
+    }
+    EXPECT_GT(running, 0);
+    for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain"),
+                                    folder / "links/relative", folder / "links/absolute",
+                                    folder / next, deepFile, program, leased}) {
+        if (file != leased)
+            setTimes(file, kWinterWrite, kSummerAccess);
         Invocation withProc;
         withProc.args = {file};
         Invocation covered = withProc;
         covered.wrapper = withoutProc();
         const Lines expected = reportOf(withProc);
-        ASSERT_EQ(expected.size(), 9u) << file;
+        EXPECT_EQ(expected.size(), 9u) << file;
         EXPECT_EQ(reportOf(covered), expected) << file;
+    }
+    for (const pid_t child : {holder, running}) {
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
     }
     const Lines withStored = report({recorded});
     ASSERT_EQ(withStored.size(), 9u);
@@ -1045,6 +1126,37 @@ TEST(Open, NeverReadsTheFileSoTheAccessTimeStays)
     EXPECT_EQ(after.stx_atime.tv_nsec, static_cast<std::uint32_t>(accessed.nanoseconds));
 }
 
+// Attribute access leaves the file to whoever holds it open: a file that
+// another program is writing is reported, here the report's own output. On
+// Windows that program must be a Windows one for the file to count as held:
+// cmd, whose redirection holds the file open for writing while the report runs.
+TEST(Open, AFileAnotherProgramIsWritingIsReported)
+{
+    Folder folder;
+    const std::string name = "log";
+    const std::string file = folder / name;
+    std::ofstream{file};
+    Invocation run;
+    run.cwd = folder.path();
+    if (gOptions.wine) {
+        fs::copy_file(gOptions.tool, folder / "quorvane.exe");
+        run.tool = "wine";
+        run.native = true;
+        run.args = {"cmd", "/c", "quorvane.exe " + name + " >>" + name};
+    } else {
+        run.wrapper = {"sh", "-c", "exec \"$0\" \"$@\" >>" + name};
+        run.args = {name};
+    }
+    const Result result = runTool(run);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.out, "");
+    std::ifstream in(file);
+    const Lines lines = linesOf(std::string(std::istreambuf_iterator<char>(in), {}));
+    ASSERT_EQ(lines.size(), 9u) << ::testing::PrintToString(lines);
+    EXPECT_EQ(lines[3], "Reading attributes from: " + name);
+    EXPECT_EQ(lines[4], "Atributes:32");
+}
+
 // Root passes every permission check, so these run as nobody.
 TEST(Open, PermissionsAsAnUnprivilegedUser)
 {
@@ -1336,15 +1448,21 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
         GTEST_SKIP() << "the Linux build writes the name's bytes, whatever the terminal";
     Folder folder;
     fs::copy_file(gOptions.tool, folder / "quorvane.exe");
-    for (const char* name : kWideNames) {
-        folder.file(name);
+    std::vector<std::string> names(std::begin(kWideNames), std::end(kWideNames));
+    // A line of more bytes than characters, which still fits the console's width.
+    std::string accents;
+    for (int i = 0; i < 30; ++i)
+        accents += "\xC3\xA9";
+    names.push_back("long" + accents + ".txt");
+    for (const std::string& name : names) {
+        const std::string file = folder.file(name);
+        setTimes(file, kWinterWrite, kSummerAccess);
         Invocation run;
         run.tool = "script";
         run.native = true;
         run.locale = "C.UTF-8";
         run.cwd = folder.path();
-        run.args = {"-qec", std::string("wine cmd /c 'chcp & quorvane.exe ") + name + " & chcp'",
-                    "/dev/null"};
+        run.args = {"-qec", "wine cmd /c 'chcp & quorvane.exe " + name + " & chcp'", "/dev/null"};
         const Result result = runTool(run);
         ASSERT_FALSE(result.timedOut) << name;
         ASSERT_EQ(result.exitCode, 0) << name;
@@ -1358,8 +1476,10 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
         const std::string astral = "\xF0\x9F\x93\x84";
         if (const std::size_t at = shown.find(astral); at != std::string::npos)
             shown.replace(at, astral.size(), "\xEF\xBF\xBD\xEF\xBF\xBD");
-        EXPECT_EQ(screen[4], "Reading attributes from: " + shown);
-        EXPECT_EQ(screen[5], "Atributes:32") << name;
+        EXPECT_EQ(Lines(screen.begin() + 1, screen.end() - 1),
+                  fullReport(shown, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                             kWinterWriteText, kSummerAccessText))
+            << name;
     }
 }
 
@@ -1944,9 +2064,11 @@ TEST(Output, EachLineLeavesInOneWrite)
     Folder folder;
     const std::string longFile = fileWithALongPath(folder);
     const std::string tooLong = folder / std::string(10000, 'n'); // past PATH_MAX: not found
+    // Longer than 64 KiB, as one argument may be (MAX_ARG_STRLEN: 32 pages).
+    const std::string longest = folder / std::string(100000, 'n');
     const std::string trace = folder / "trace";
-    for (const auto& [path, lines] :
-         {std::pair<std::string, std::size_t>{longFile, 9}, {tooLong, 5}}) {
+    for (const auto& [path, lines] : {std::pair<std::string, std::size_t>{longFile, 9},
+                                      {tooLong, 5}, {longest, 5}}) {
         Invocation run;
         run.args = {path};
         run.wrapper = tracer(trace, "write");

@@ -9,11 +9,15 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
@@ -21,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file_identity.h"
+#include "file_status.h"
 #include "media/media.h"
 #include "windows_record.h"
 
@@ -306,6 +312,9 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
         {"each Windows flag", kReadOnly | kHidden | kSystem | kArchive | kReparse | kOffline |
                                   kSparse,
          {}, 0x1627, kBirthTicks, {zfs}},
+        {"REPARSE alone", kReparse, {}, 0x400, kBirthTicks, {zfs}},
+        {"OFFLINE alone", kOffline, {}, 0x1000, kBirthTicks, {zfs}},
+        {"SPARSE alone", kSparse, {}, 0x200, kBirthTicks, {zfs}},
         {"SYSTEM over a stored record: the flags, and the birth time", kSystem,
          {{kDosAttrib, stored}}, 0x04, kBirthTicks, {zfs}},
         {"ARCHIVE alone with a stored record: the record, its time", kArchive,
@@ -350,6 +359,34 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
         EXPECT_EQ(windowsRecord(file, st, kFake).word, 0x400u) << std::oct << type;
         EXPECT_EQ(gAsked.count(zfs), 0u) << std::oct << type;
     }
+}
+
+// The system's reader takes a request that the file's driver does not
+// answer (FAT's, of a file in /tmp) for no value: the word is then derived,
+// as on an exFAT volume before Linux 6.8.
+TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
+{
+    struct statfs tmp = {};
+    ASSERT_EQ(statfs("/tmp", &tmp), 0);
+    if (tmp.f_type == MSDOS_SUPER_MAGIC || tmp.f_type == EXFAT_SUPER_MAGIC)
+        GTEST_SKIP() << "/tmp is a FAT volume, whose driver answers";
+    char path[] = "/tmp/quorvane-reader-XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    close(made);
+    OpenFile file;
+    file.fd = open(path, O_PATH | O_CLOEXEC);
+    file.name = path;
+    file.regular = true;
+    EXPECT_TRUE(fileStatus(file.fd, &file.status));
+    file.identity = identityOf(file.status);
+    std::uint32_t byte = 0;
+    {
+        RecordReading reading(file, file.status);
+        EXPECT_FALSE(kSystemReader.driverRequest(reading, FAT_IOCTL_GET_ATTRIBUTES, &byte));
+    }
+    closeOpenFile(file);
+    unlink(path);
 }
 
 TEST(WindowsRecord, MediaByFileSystemType)
