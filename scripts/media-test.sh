@@ -13,8 +13,8 @@
 # trigger, which makes the machine's initrd again; kmod and cpio, which the
 # leg installs, are what initramfs-tools itself depends on, so they are new
 # only where it is not there. What the report table's own FUSE tests install,
-# ntfs-3g and fuse3, does set it off where they are new to a machine that has
-# initramfs-tools: see doc/testing.md.)
+# ntfs-3g and fuse or fuse3, does set it off where they are new to a machine
+# that has initramfs-tools: see doc/testing.md.)
 # It boots in qemu with no network device. The guest sees this
 # machine's files read-only (9p) under a writable overlay, so its packages,
 # modules and the build tree are the same inside; as root it runs
