@@ -178,6 +178,18 @@ build_zfs() {
 mapfile -t vm_packages < <(leg_list media optional_packages)
 (need_packages "${vm_packages[@]}") || skip "qemu cannot be installed here"
 version=$(fetch_kernel) || skip "Debian's $series kernel cannot be fetched here"
+# None of them may make the machine's initrd again where it is new: one that
+# carries initramfs-tools' trigger must be one that initramfs-tools itself
+# depends on, which is there wherever initramfs-tools is.
+initramfs_needs=$(private_apt "$release" apt-cache depends initramfs-tools-core 2>/dev/null |
+    awk '$1 == "Depends:" {print $2}')
+for package in "${vm_packages[@]}"; do
+    if grep -qs '^ *activate[^ ]* update-initramfs' /var/lib/dpkg/info/"$package".triggers \
+        /var/lib/dpkg/info/"$package":*.triggers && ! grep -qx "$package" <<<"$initramfs_needs"; then
+        echo "media-test: $package, installed for the virtual machine, sets off initramfs-tools' trigger" >&2
+        exit 1
+    fi
+done
 busybox_dir=$(fetch_busybox) || skip "busybox-static cannot be fetched here"
 busybox=$busybox_dir/bin/busybox
 zfs_missing=
