@@ -12,9 +12,11 @@
 # as they are. (Installed, busybox-static would set off initramfs-tools'
 # trigger, which makes the machine's initrd again; kmod and cpio, which the
 # leg installs, are what initramfs-tools itself depends on, so they are new
-# only where it is not there. What the report table's own FUSE tests install,
-# ntfs-3g and fuse or fuse3, does set it off where they are new to a machine
-# that has initramfs-tools: see doc/testing.md.)
+# only where it is not there. qemu-system-x86 brings systemd, and with it
+# dmsetup, which carries the trigger, to a machine without systemd. What the
+# report table's own FUSE tests install, ntfs-3g and fuse or fuse3, does set
+# it off where they are new to a machine that has initramfs-tools: see
+# doc/testing.md.)
 # It boots in qemu with no network device. The guest sees this
 # machine's files read-only (9p) under a writable overlay, so its packages,
 # modules and the build tree are the same inside; as root it runs
