@@ -251,6 +251,7 @@ for version in "${!glibc_versions[@]}"; do
     source=$(glibc_source "$version") ||
         { echo "make-packages: glibc $version's source cannot be fetched" >&2; exit 1; }
     for file in "$source"/glibc_*; do
+        [ -f "$file" ] || continue
         cp "$file" "$out"/
         made+=("${file##*/}")
     done
