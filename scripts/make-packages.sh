@@ -11,13 +11,15 @@
 #                           architectures (ARCH as Debian names them), with
 #                           its manual page, the README, the licence and the C
 #                           library's version and terms; beside them, the C
-#                           library's source, as many of its files as the
-#                           archive serves;
+#                           library's source: where the archive does not
+#                           serve all of it, each run names what is missing
+#                           and fails, unless --allow-missing-glibc-source
+#                           (for packages that are checked, not published);
 #   quorvane-VERSION-TARGET.zip
 #                           each Windows build of scripts/windows.txt, with
 #                           the README and the licence.
 #
-#   scripts/make-packages.sh [--out DIR] [--builds DIR] [TARGET...]
+#   scripts/make-packages.sh [--out DIR] [--builds DIR] [--allow-missing-glibc-source] [TARGET...]
 #   scripts/make-packages.sh --fetch [TARGET...]
 #   scripts/make-packages.sh --list
 #
@@ -54,12 +56,14 @@ out=dist
 builds=build-packages
 fetch_only=
 list=
+allow_missing_glibc_source=
 while [ $# -gt 0 ]; do
     case "$1" in
     --fetch) fetch_only=1; shift ;;
     --list) list=1; shift ;;
     --out) out=${2:?--out DIR}; shift 2 ;;
     --builds) builds=${2:?--builds DIR}; shift 2 ;;
+    --allow-missing-glibc-source) allow_missing_glibc_source=1; shift ;;
     -*) echo "make-packages: unknown option $1" >&2; exit 2 ;;
     *) break ;;
     esac
@@ -137,33 +141,46 @@ libc6() {
 }
 
 # glibc's source, the version given, into the cache (glibc-source/VERSION):
-# Debian's source package files, as many as the archive serves, through the
-# source lists of the release that built it (the machine's: its compilers'
-# C libraries are its own). A version the archive no longer lists is fetched
-# as its upstream tarball, which the release's newer glibc of the same
-# upstream version shares. Prints the folder.
+# Debian's source package files, through the source lists of the release
+# that built it (the machine's: its compilers' C libraries are its own). A
+# version the archive no longer lists is fetched as its upstream tarball,
+# which the release's newer glibc of the same upstream version shares; its
+# .dsc and Debian part are then missing. The files it should hold are
+# listed in the folder's "files", and asked for again in each run until all
+# are there. Prints the folder.
 glibc_source() {
     local version=$1 dir=$quorvane_cache/glibc-source/$1 release uris
     release=$(host_release)
-    if [ ! -f "$dir/fetched" ]; then
-        private_apt_update "$release" --sources >&2 || return 1
+    if [ ! -f "$dir/complete" ]; then
         mkdir -p "$dir"
+        private_apt_update "$release" --sources >&2 || true
         if ! uris=$(private_apt "$release" apt-get source --print-uris -qq "glibc=$version" 2>/dev/null); then
             uris=$(private_apt "$release" apt-get source --print-uris -qq glibc 2>/dev/null |
-                grep -F "glibc_${version%-*}.orig.tar") || return 1
+                grep -F "glibc_${version%-*}.orig.tar") || uris="'-' glibc_${version%-*}.orig.tar.xz"
+            uris+=$(printf "\n'-' glibc_%s.dsc\n'-' glibc_%s.debian.tar.xz" "$version" "$version")
         fi
-        local uri name hash
+        local uri name hash names=()
         while read -r uri name _ hash; do
             uri=${uri//\'/}
-            [ -f "$dir/$name" ] && continue
-            /usr/lib/apt/apt-helper -qq download-file "$uri" "$dir/$name.part" "$hash" >/dev/null 2>&1 &&
-                mv "$dir/$name.part" "$dir/$name" ||
-                { rm -f "$dir/$name.part"; echo "make-packages: the archive does not serve $name" >&2; }
+            names+=("$name")
+            if [ ! -f "$dir/$name" ] && [ "$uri" != - ]; then
+                /usr/lib/apt/apt-helper -qq download-file "$uri" "$dir/$name.part" "$hash" >/dev/null 2>&1 &&
+                    mv "$dir/$name.part" "$dir/$name" || rm -f "$dir/$name.part"
+            fi
         done < <(grep "^'" <<<"$uris")
-        ls "$dir"/glibc_*.orig.tar.* >/dev/null 2>&1 || return 1
-        touch "$dir/fetched"
+        # What was listed before, when the lists cannot be read now.
+        [ ${#names[@]} -eq 0 ] || printf '%s\n' "${names[@]}" >"$dir/files"
+        [ -s "$dir/files" ] || return 1
+        glibc_source_missing "$dir" | grep -q . || touch "$dir/complete"
     fi
     echo "$dir"
+}
+# The files of glibc's source that its folder lacks, one a line.
+glibc_source_missing() {
+    local name
+    while read -r name; do
+        [ -f "$1/$name" ] || echo "$name"
+    done <"$1/files"
 }
 
 # The release's source tarball, quorvane-VERSION.tar.gz, for anyone who builds
@@ -259,13 +276,33 @@ for target in "${builds_asked[@]}"; do
     done
     [[ "$target" != static-* ]] || glibc_versions[$(cat "$builds/$target/glibc-version")]=1
 done
+# The static executables hold glibc, under the LGPL 2.1: a release of them
+# is complete only with glibc's whole source beside them, Debian's changes
+# to it (the .debian.tar.xz) included. What the archive does not serve is
+# named, in every run, and the run fails once it has made the rest (unless
+# asked not to: packages made to be checked, where the archive is a partial
+# mirror, say).
+unserved=()
 for version in "${!glibc_versions[@]}"; do
     source=$(glibc_source "$version") ||
         { echo "make-packages: glibc $version's source cannot be fetched" >&2; exit 1; }
-    cp "$source"/glibc_* "$out"/
-    for file in "$source"/glibc_*; do made+=("${file##*/}"); done
+    for file in "$source"/glibc_*; do
+        [ -f "$file" ] || continue
+        cp "$file" "$out"/
+        made+=("${file##*/}")
+    done
+    mapfile -t -O ${#unserved[@]} unserved < <(glibc_source_missing "$source")
 done
 # Their checksums, for `sha256sum -c SHA256SUMS`, in the order of their names.
 mapfile -t made < <(printf '%s\n' "${made[@]}" | LC_ALL=C sort -u)
 (cd "$out" && sha256sum -- "${made[@]}") >"$out/SHA256SUMS"
 printf '%s\n' "${made[@]/#/$out/}" "$out/SHA256SUMS"
+if [ ${#unserved[@]} -gt 0 ]; then
+    for file in "${unserved[@]}"; do
+        echo "make-packages: the archive does not serve $file: it is not in $out" >&2
+    done
+    echo "make-packages: the static executables' C library source is not complete, so" \
+        "they cannot be published: Debian's archive keeps the versions of its releases," \
+        "and Debian's snapshot archive every version" >&2
+    [ -n "$allow_missing_glibc_source" ] || exit 1
+fi

@@ -5,10 +5,19 @@
 # ioctl, ntfs3 and cifs (this machine's own kernel may have none of them),
 # and on a ZFS pool with OpenZFS's module built for that kernel:
 #   scripts/media-test.sh BUILD_DIR [media_test options]
-#   scripts/media-test.sh --fetch     only fetch the kernel into the cache
-# The kernel is fetched as a package and unpacked into the project's cache
-# ($quorvane_cache, scripts/lib/apt.sh), never installed: /boot and the
-# machine's modules stay as they are. It boots in qemu with no network device. The guest sees this
+#   scripts/media-test.sh --fetch     only fetch the kernel and busybox into the cache
+# The kernel and the busybox of the guest's first stage are fetched as
+# packages and unpacked into the project's cache ($quorvane_cache,
+# scripts/lib/apt.sh), never installed: /boot and the machine's modules stay
+# as they are. (Installed, busybox-static would set off initramfs-tools'
+# trigger, which makes the machine's initrd again; kmod and cpio, which the
+# leg installs, are what initramfs-tools itself depends on, so they are new
+# only where it is not there. qemu-system-x86 brings systemd, and with it
+# dmsetup, which carries the trigger, to a machine without systemd. What the
+# report table's own FUSE tests install, ntfs-3g and fuse or fuse3, does set
+# it off where they are new to a machine that has initramfs-tools: see
+# doc/testing.md.)
+# It boots in qemu with no network device. The guest sees this
 # machine's files read-only (9p) under a writable overlay, so its packages,
 # modules and the build tree are the same inside; as root it runs
 # BUILD_DIR/tests/media_test against BUILD_DIR/quorvane, prints what it
@@ -84,6 +93,35 @@ fetch_kernel() {
     echo "$version"
 }
 
+# busybox-static, the release's newest, fetched and unpacked into the cache
+# (busybox/VERSION: bin/busybox) like the kernel. Prints its folder.
+busybox_version() {
+    private_apt "$release" apt-cache show busybox-static 2>/dev/null | sed -n 's/^Version: //p' |
+        sort -V | tail -1
+}
+fetch_busybox() {
+    local version dir
+    if ! version=$(private_apt_answer "$release" "$quorvane_cache/busybox/newest-$release" busybox_version); then
+        # No lists (no network): the one fetched before.
+        dir=$(ls -d "$quorvane_cache"/busybox/*/ready 2>/dev/null | sort -V | tail -1)
+        [ -n "$dir" ] || return 1
+        dirname "$dir"
+        return 0
+    fi
+    dir=$quorvane_cache/busybox/${version//:/_}
+    if [ ! -f "$dir/ready" ]; then
+        echo "fetching busybox-static $version into $dir" >&2
+        rm -rf "$dir" "$dir.fetch"
+        private_apt_download "$release" "$dir.fetch" "busybox-static=$version" >&2 || return 1
+        mkdir -p "$dir"
+        dpkg-deb -x "$dir.fetch"/*.deb "$dir"
+        rm -rf "$dir.fetch"
+        [ -x "$dir/bin/busybox" ] || return 1
+        touch "$dir/ready"
+    fi
+    echo "$dir"
+}
+
 # ZFS: the release's OpenZFS (contrib), its module built for that kernel and kept in the cache (zfs/ZFS_VERSION-KERNEL_VERSION: modules/ with
 # spl.ko and zfs.ko, userland/ with its tools), so that only a machine's first
 # run builds it. Fetching prints the folder; building leaves modules/ there
@@ -139,14 +177,31 @@ build_zfs() {
 }
 
 [ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's kernel is run on amd64 only"
-vm_missing=$(missing_commands qemu-system-x86_64=qemu-system-x86 busybox=busybox-static \
-    depmod=kmod cpio=cpio xz=xz-utils | paste -sd ' ')
+# What the virtual machine is made and run with, COMMAND=PACKAGE (its
+# busybox is fetched into the cache, below).
+vm_needs=(qemu-system-x86_64=qemu-system-x86 depmod=kmod cpio=cpio xz=xz-utils)
+vm_packages=("${vm_needs[@]#*=}")
+vm_missing=$(missing_commands "${vm_needs[@]}" | paste -sd ' ')
 [ -z "$vm_missing" ] || skip "the virtual machine's packages are not installed here ($vm_missing)"
 version=$(fetch_kernel) || skip "Debian's $series kernel cannot be fetched here"
+# None of them may make the machine's initrd again where it is new: one that
+# carries initramfs-tools' trigger must be one that initramfs-tools itself
+# depends on, which is there wherever initramfs-tools is.
+initramfs_needs=$(private_apt "$release" apt-cache depends initramfs-tools-core 2>/dev/null |
+    awk '$1 == "Depends:" {print $2}')
+for package in "${vm_packages[@]}"; do
+    if grep -qs '^ *activate[^ ]* update-initramfs' /var/lib/dpkg/info/"$package".triggers \
+        /var/lib/dpkg/info/"$package":*.triggers && ! grep -qx "$package" <<<"$initramfs_needs"; then
+        echo "media-test: $package, installed for the virtual machine, sets off initramfs-tools' trigger" >&2
+        exit 1
+    fi
+done
+busybox_dir=$(fetch_busybox) || skip "busybox-static cannot be fetched here"
+busybox=$busybox_dir/bin/busybox
 zfs_missing=
 zfs_dir=$(fetch_zfs "$version") || zfs_missing="OpenZFS or the kernel's headers cannot be fetched here"
 if [ "${1:-}" = --fetch ]; then
-    echo "media-test: Linux $version-amd64 in $quorvane_cache/kernel${zfs_dir:+, OpenZFS in $zfs_dir}"
+    echo "media-test: Linux $version-amd64 in $quorvane_cache/kernel, busybox in $busybox_dir${zfs_dir:+, OpenZFS in $zfs_dir}"
     exit 0
 fi
 build=$(realpath "${1:?$usage}")
@@ -171,7 +226,7 @@ mkdir -p "$vm/initrd/bin" "$vm/initrd/modules"
 
 # The first stage: busybox and the modules that reach this machine's files,
 # decompressed (busybox's insmod reads plain .ko files).
-cp /bin/busybox "$vm/initrd/bin/busybox"
+cp "$busybox" "$vm/initrd/bin/busybox"
 n=0
 for module in 9p 9pnet_virtio overlay; do
     modprobe -d "$kernel_dir" -S "$version" --show-depends "$module" | awk '$1 == "insmod" {print $2}'
@@ -232,7 +287,7 @@ fi
 status=0
 $(printf '%q' "$build/tests/media_test") --tool $(printf '%q' "$build/quorvane")$args || status=\$?
 echo "quorvane-vm: status \$status"
-/bin/busybox poweroff -f
+$(printf '%q' "$busybox") poweroff -f
 EOF
 
 if [ -r /dev/kvm ] && [ -w /dev/kvm ] && [ ! -e /sys/module/kvm_pvm ] &&

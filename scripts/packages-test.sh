@@ -22,7 +22,10 @@
 #   no shared library (position-independent where scripts/architectures.txt
 #   says its C library can be), its
 #   manual page, README.md, LICENSE and glibc/ (the C library's version and
-#   terms), the C library's source lies beside it, and this machine's runs;
+#   terms), the C library's source lies beside it (its .dsc, upstream tarball
+#   and Debian part) or scripts/make-packages.sh names the file the archive
+#   does not serve, in each run, and fails unless told that the packages are
+#   not to be published; this machine's runs;
 # - debian/changelog's last entry is project()'s version, not dated before
 #   NEWS's release; debian/control's maintainer and description are the
 #   .debs';
@@ -104,7 +107,11 @@ for identifier in system.ntfs_attrib system.ntfs_crtime user.DOSATTRIB user.cifs
 done
 
 echo "== the packages"
-scripts/make-packages.sh --out "$work/first" --builds "$work/builds-first" "$@" >/dev/null
+# Checked here, not published: a C library source file that the archive does
+# not serve is named (and checked below), not a failure.
+scripts/make-packages.sh --allow-missing-glibc-source --out "$work/first" --builds "$work/builds-first" \
+    "$@" >/dev/null 2>"$work/first.err" || { cat "$work/first.err" >&2; fail "make-packages.sh failed"; }
+cat "$work/first.err" >&2
 # Every file it made, with its checksum, as users of the downloads check them.
 (cd "$work/first" && sha256sum -c --quiet SHA256SUMS) || fail "dist/SHA256SUMS does not check"
 listed=$(awk '{print $2}' "$work/first/SHA256SUMS" | tr '\n' ' ')
@@ -246,11 +253,46 @@ for tarball in "$work"/first/quorvane-*-linux-*.tar.gz; do
     glibc=$(sed -n 's/.*glibc \([^ ]*\) (from the Debian package.*/\1/p' "$unpacked/glibc/README")
     [ -n "$glibc" ] || fail "$name: glibc/README names no glibc version"
     grep -q 'GNU LESSER GENERAL PUBLIC LICENSE' "$unpacked/glibc/LGPL-2.1" || fail "$name: no LGPL"
-    ls "$work/first/glibc_${glibc%-*}.orig.tar."* >/dev/null 2>&1 ||
-        fail "$name: glibc $glibc's source is not beside it"
+    for file in "glibc_$glibc.dsc" "glibc_${glibc%-*}.orig.tar.xz" "glibc_$glibc.debian.tar.xz"; do
+        [ -f "$work/first/$file" ] || grep -qF "does not serve $file:" "$work/first.err" ||
+            fail "$name: glibc $glibc's $file is not beside it, and make-packages.sh did not say so"
+    done
     [ "$arch" != "$host" ] || check_runs "$unpacked/quorvane"
     echo "$name.tar.gz: $(file -b "$unpacked/quorvane" | cut -d, -f1-2,4), glibc $glibc"
 done
+
+echo "== A C library source that the archive does not serve"
+# Without network, from a cache whose copy of glibc's source lacks its Debian
+# part: each run names the file, not only the first, and fails unless told
+# that the packages are not to be published.
+glibc=$(cat "$work/builds-first/static-$host/glibc-version" 2>/dev/null || true)
+if [ -z "$glibc" ]; then
+    echo "packages-test: skipped: no static-$host build was asked for"
+elif ! unshare -n true 2>/dev/null; then
+    echo "packages-test: skipped: no network namespace can be made here (unshare -n)"
+else
+    cache=$work/cache
+    mkdir -p "$cache/glibc-source"
+    for entry in "$quorvane_cache"/*; do
+        [ "${entry##*/}" = glibc-source ] || ln -s "$entry" "$cache/"
+    done
+    cp -r "$quorvane_cache/glibc-source/$glibc" "$cache/glibc-source/"
+    rm -f "$cache/glibc-source/$glibc/glibc_$glibc.debian.tar.xz" "$cache/glibc-source/$glibc/complete"
+    for run in "1 " "0 --allow-missing-glibc-source"; do
+        read -r expected option <<<"$run"
+        status=0
+        # shellcheck disable=SC2086 # the option, or none
+        QUORVANE_CACHE=$cache unshare -n scripts/make-packages.sh $option --out "$work/unserved" \
+            --builds "$work/builds-first" "static-$host" >/dev/null 2>"$work/unserved.log" || status=$?
+        [ "$status" -eq "$expected" ] ||
+            fail "make-packages.sh ${option:-without an option}, lacking glibc_$glibc.debian.tar.xz: status $status"
+        grep -qF "does not serve glibc_$glibc.debian.tar.xz" "$work/unserved.log" ||
+            fail "make-packages.sh ${option:-without an option} does not name the missing" \
+                "glibc_$glibc.debian.tar.xz: $(cat "$work/unserved.log")"
+    done
+    echo "glibc $glibc without its Debian part: each run names glibc_$glibc.debian.tar.xz;" \
+        "it fails but with --allow-missing-glibc-source"
+fi
 
 echo "== The same packages from a copy without git, at another moment"
 # The time stamps come from the sources alone (NEWS), so an export without
@@ -260,7 +302,7 @@ mkdir "$work/export"
 git archive HEAD | tar -xf - -C "$work/export"
 sleep 2
 SOURCE_DATE_EPOCH=$((release_time + 86400)) "$work/export/scripts/make-packages.sh" \
-    --out "$work/export-out" --builds "$work/export-builds" "$@" >/dev/null
+    --allow-missing-glibc-source --out "$work/export-out" --builds "$work/export-builds" "$@" >/dev/null
 for package in "$work"/first/*; do
     cmp "$package" "$work/export-out/${package##*/}" ||
         fail "${package##*/} from the export differs from this tree's"
