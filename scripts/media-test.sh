@@ -74,23 +74,31 @@ fetch_kernel() {
     fi
     dir=$quorvane_cache/kernel/$version
     if [ ! -f "$dir/ready" ]; then
-        echo "fetching $image into $dir" >&2
-        rm -rf "$dir" "$dir.fetch"
-        private_apt_download "$release" "$dir.fetch" "$image" >&2 || return 1
-        mkdir -p "$dir"
-        # Into the cache only: unpacked into /, its ./lib would replace the
-        # machine's /lib link.
-        dpkg-deb -x "$dir.fetch"/*.deb "$dir"
+        unpack_into_cache "$dir" "$image" || return 1
         # Debian 13's package keeps its modules under usr/.
         if [ ! -d "$dir/lib/modules" ] && [ -d "$dir/usr/lib/modules" ]; then
             mkdir -p "$dir/lib"
             mv "$dir/usr/lib/modules" "$dir/lib/modules"
         fi
         depmod -b "$dir" "$version-amd64"
-        rm -rf "$dir.fetch"
         touch "$dir/ready"
     fi
     echo "$version"
+}
+
+# The release's package named (NAME or NAME=VERSION) fetched and unpacked
+# into the cache folder DIR, made anew; the caller marks it ready once it
+# is whole.
+unpack_into_cache() {
+    local dir=$1 package=$2
+    echo "fetching $package into $dir" >&2
+    rm -rf "$dir" "$dir.fetch"
+    private_apt_download "$release" "$dir.fetch" "$package" >&2 || return 1
+    mkdir -p "$dir"
+    # Into the cache only: unpacked into /, its ./lib would replace the
+    # machine's /lib link.
+    dpkg-deb -x "$dir.fetch"/*.deb "$dir"
+    rm -rf "$dir.fetch"
 }
 
 # busybox-static, the release's newest, fetched and unpacked into the cache
@@ -110,12 +118,7 @@ fetch_busybox() {
     fi
     dir=$quorvane_cache/busybox/${version//:/_}
     if [ ! -f "$dir/ready" ]; then
-        echo "fetching busybox-static $version into $dir" >&2
-        rm -rf "$dir" "$dir.fetch"
-        private_apt_download "$release" "$dir.fetch" "busybox-static=$version" >&2 || return 1
-        mkdir -p "$dir"
-        dpkg-deb -x "$dir.fetch"/*.deb "$dir"
-        rm -rf "$dir.fetch"
+        unpack_into_cache "$dir" "busybox-static=$version" || return 1
         [ -x "$dir/bin/busybox" ] || return 1
         touch "$dir/ready"
     fi
