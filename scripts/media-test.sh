@@ -101,10 +101,11 @@ unpack_into_cache() {
     rm -rf "$dir.fetch"
 }
 
-# busybox-static, the release's newest, fetched and unpacked into the cache
+# busybox-static, the release's newest for amd64 (the cache's lists may hold
+# other architectures too), fetched and unpacked into the cache
 # (busybox/VERSION: bin/busybox) like the kernel. Prints its folder.
 busybox_version() {
-    private_apt "$release" apt-cache show busybox-static 2>/dev/null | sed -n 's/^Version: //p' |
+    private_apt "$release" apt-cache show busybox-static:amd64 2>/dev/null | sed -n 's/^Version: //p' |
         sort -V | tail -1
 }
 fetch_busybox() {
@@ -118,7 +119,12 @@ fetch_busybox() {
     fi
     dir=$quorvane_cache/busybox/${version//:/_}
     if [ ! -f "$dir/ready" ]; then
-        unpack_into_cache "$dir" "busybox-static=$version" || return 1
+        unpack_into_cache "$dir" "busybox-static:amd64=$version" || return 1
+        # Debian 13's package keeps it under usr/.
+        if [ ! -e "$dir/bin/busybox" ] && [ -x "$dir/usr/bin/busybox" ]; then
+            mkdir -p "$dir/bin"
+            mv "$dir/usr/bin/busybox" "$dir/bin/busybox"
+        fi
         [ -x "$dir/bin/busybox" ] || return 1
         touch "$dir/ready"
     fi
