@@ -1195,8 +1195,9 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
         for (const std::string& line : traceOf(trace)) {
             const std::size_t end = line.rfind(") = ");
             const std::size_t start = line.rfind(", ", end);
-            if (line.find("fstatat") != std::string::npos && start != std::string::npos)
+            if (line.find("fstatat") != std::string::npos && start != std::string::npos) {
                 EXPECT_EQ(line.find("0x", start), std::string::npos) << c.file << ": " << line;
+            }
         }
     }
     if (!mount.skipReason().empty())
