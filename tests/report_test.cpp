@@ -1026,6 +1026,77 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
     EXPECT_GT(reports, 0);
 }
 
+// Why the FUSE file system `program` (with its Debian package's reason) cannot
+// be mounted here, or null.
+const char* whyNoFuseMount(const char* program, const char* notInstalled)
+{
+    if (geteuid() != 0)
+        return "mounting needs root";
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+        return "no usable /dev/fuse on this machine";
+    if (shell(std::string("command -v ") + program) != 0)
+        return notInstalled;
+    return nullptr;
+}
+
+// A pass-through file system: bindfs (FUSE) finds a file by its path for
+// every call and hands on the inode numbers of the file systems below it.
+// A tmpfs holding two more tmpfs (a/ and b/, whose first files have the same
+// inode number), seen through bindfs for the lifetime of the object.
+// `skipReason` is set where this machine cannot mount one.
+class PassThrough {
+public:
+    PassThrough()
+    {
+        if (const char* why =
+                whyNoFuseMount("bindfs", "bindfs (Debian package bindfs) is not installed")) {
+            skipReason_ = why;
+            return;
+        }
+        source_ = folder_ / "source";
+        view_ = folder_ / "view";
+        const std::string mounts = "mkdir '" + source_ + "' '" + view_ + "' && mount -t tmpfs " +
+                                   "quorvane '" + source_ + "' && mkdir '" + source_ + "/a' '" +
+                                   source_ + "/b' && mount -t tmpfs quorvane '" + source_ +
+                                   "/a' && mount -t tmpfs quorvane '" + source_ + "/b'";
+        if (shell(mounts) != 0) {
+            error_ = "cannot mount the tmpfs below";
+            return;
+        }
+        mounted_ = 1;
+        if (shell("bindfs '" + source_ + "' '" + view_ + "'") != 0) {
+            error_ = "bindfs (Debian package bindfs) cannot mount the view";
+            return;
+        }
+        mounted_ = 2;
+    }
+    ~PassThrough()
+    {
+        if (mounted_ >= 2)
+            shell("umount '" + view_ + "' || umount -l '" + view_ + "'");
+        // bindfs may still hold the source for a moment after its view is gone.
+        if (mounted_ >= 1)
+            shell("umount '" + source_ + "/a' '" + source_ + "/b'; umount '" + source_ +
+                  "' || umount -l '" + source_ + "'");
+    }
+    PassThrough(const PassThrough&) = delete;
+    PassThrough& operator=(const PassThrough&) = delete;
+
+    bool mounted() const { return mounted_ == 2; }
+    const std::string& skipReason() const { return skipReason_; }
+    const std::string& error() const { return error_; }
+    std::string source(const std::string& name) const { return source_ + "/" + name; }
+    std::string view(const std::string& name) const { return view_ + "/" + name; }
+
+private:
+    Folder folder_;
+    std::string source_;
+    std::string view_;
+    std::string skipReason_;
+    std::string error_;
+    int mounted_ = 0;
+};
+
 // How many statx calls a program of the build (the tool where `tool` is
 // empty) makes before its first line: its loader's (and a sanitizer's
 // run-time's), which a sandbox that refuses statx refuses to every program
@@ -1095,12 +1166,20 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
         const char* word;
         std::string created;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {folder.file("plain"), "32", kWinterWriteText}, // the last write is the earliest
         {folder.file("read-only", 0444), "33", kWinterWriteText},
         {folder.file(".dotfile"), "34", kWinterWriteText},
         {recorded, "33", "3.2.2001/5.5.6.789/6"},
     };
+    // On FUSE the status is asked of the file system itself, which the
+    // older calls cannot be asked to do.
+    PassThrough mount;
+    if (mount.skipReason().empty()) {
+        ASSERT_TRUE(mount.mounted()) << mount.error();
+        std::ofstream(mount.source("fuse")) << "a line\n";
+        cases.push_back({mount.view("fuse"), "32", kWinterWriteText});
+    }
     for (const Case& c : cases) {
         setTimes(c.file, kWinterWrite, kSummerAccess);
         Invocation run;
@@ -1110,7 +1189,19 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
                   fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
             << c.file;
         EXPECT_GT(injectedCalls(traceOf(trace), "statx"), 0) << "no statx of the tool's was refused";
+        // The older calls take AT_EMPTY_PATH, AT_NO_AUTOMOUNT and
+        // AT_SYMLINK_NOFOLLOW alone (fstatat(2)), which strace names: a
+        // kernel or sandbox that holds to that refuses any other flag.
+        for (const std::string& line : traceOf(trace)) {
+            const std::size_t end = line.rfind(") = ");
+            const std::size_t start = line.rfind(", ", end);
+            if (line.find("fstatat") != std::string::npos && start != std::string::npos) {
+                EXPECT_EQ(line.find("0x", start), std::string::npos) << c.file << ": " << line;
+            }
+        }
     }
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << "a file on FUSE: " << mount.skipReason();
 }
 
 TEST(Open, NeverReadsTheFileSoTheAccessTimeStays)
@@ -1707,19 +1798,6 @@ TEST(StoredAttributes, WineKeepsHiddenAndSystemOfThePlainForm)
 // ---------------------------------------------------------------------------
 // Files on a Windows disk: what the NTFS volume records, read through ntfs-3g.
 
-// Why the FUSE file system `program` (with its Debian package's reason) cannot
-// be mounted here, or null.
-const char* whyNoFuseMount(const char* program, const char* notInstalled)
-{
-    if (geteuid() != 0)
-        return "mounting needs root";
-    if (access("/dev/fuse", R_OK | W_OK) != 0)
-        return "no usable /dev/fuse on this machine";
-    if (shell(std::string("command -v ") + program) != 0)
-        return notInstalled;
-    return nullptr;
-}
-
 // A fresh NTFS volume in an image file, mounted with ntfs-3g through FUSE for
 // the lifetime of the object. `skipReason` is set where this machine cannot
 // mount one; the test then reports itself skipped with that reason.
@@ -1821,62 +1899,6 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
 // ---------------------------------------------------------------------------
 // Pass-through file systems: bindfs (FUSE) finds a file by its path for every
 // call and hands on the inode numbers of the file systems below it.
-
-// A tmpfs holding two more tmpfs (a/ and b/, whose first files have the same
-// inode number), seen through bindfs for the lifetime of the object.
-// `skipReason` is set where this machine cannot mount one.
-class PassThrough {
-public:
-    PassThrough()
-    {
-        if (const char* why =
-                whyNoFuseMount("bindfs", "bindfs (Debian package bindfs) is not installed")) {
-            skipReason_ = why;
-            return;
-        }
-        source_ = folder_ / "source";
-        view_ = folder_ / "view";
-        const std::string mounts = "mkdir '" + source_ + "' '" + view_ + "' && mount -t tmpfs " +
-                                   "quorvane '" + source_ + "' && mkdir '" + source_ + "/a' '" +
-                                   source_ + "/b' && mount -t tmpfs quorvane '" + source_ +
-                                   "/a' && mount -t tmpfs quorvane '" + source_ + "/b'";
-        if (shell(mounts) != 0) {
-            error_ = "cannot mount the tmpfs below";
-            return;
-        }
-        mounted_ = 1;
-        if (shell("bindfs '" + source_ + "' '" + view_ + "'") != 0) {
-            error_ = "bindfs (Debian package bindfs) cannot mount the view";
-            return;
-        }
-        mounted_ = 2;
-    }
-    ~PassThrough()
-    {
-        if (mounted_ >= 2)
-            shell("umount '" + view_ + "' || umount -l '" + view_ + "'");
-        // bindfs may still hold the source for a moment after its view is gone.
-        if (mounted_ >= 1)
-            shell("umount '" + source_ + "/a' '" + source_ + "/b'; umount '" + source_ +
-                  "' || umount -l '" + source_ + "'");
-    }
-    PassThrough(const PassThrough&) = delete;
-    PassThrough& operator=(const PassThrough&) = delete;
-
-    bool mounted() const { return mounted_ == 2; }
-    const std::string& skipReason() const { return skipReason_; }
-    const std::string& error() const { return error_; }
-    std::string source(const std::string& name) const { return source_ + "/" + name; }
-    std::string view(const std::string& name) const { return view_ + "/" + name; }
-
-private:
-    Folder folder_;
-    std::string source_;
-    std::string view_;
-    std::string skipReason_;
-    std::string error_;
-    int mounted_ = 0;
-};
 
 // A file of the source with a record of its own and the times given.
 void recordedFile(const std::string& path, std::uint32_t word, Instant created, Instant modified,
