@@ -17,12 +17,12 @@ project_version() {
 # since 1970, which everything made of the release carries. The environment's
 # SOURCE_DATE_EPOCH plays no part: the release's packages are its bytes.
 release_date() {
-    release_field 2
+    release_history_field 2
 }
 release_epoch() {
-    release_field 3
+    release_history_field 3
 }
-release_field() {
+release_history_field() {
     local facts
     facts=$(cmake -P "$version_top/cmake/release-history.cmake") || return 1
     [ "${facts%% *}" = "$(project_version)" ] ||
