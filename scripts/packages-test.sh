@@ -405,7 +405,14 @@ if [ -f "$source_tarball" ]; then
     # Its tests, as a packager runs them, where strace is not installed and
     # where the zone files are not: CTest passes, and the output that
     # `ctest -V` (debhelper's) shows names each skip's reason.
-    if [ "$(id -u)" -eq 0 ]; then
+    # scripts/machine-without.sh needs a mount namespace whose mounts reach no
+    # other: root, and a / that is a mount point (in a chroot it is not).
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "== The source tarball's tests without strace or tzdata: skipped (a mount namespace needs root)"
+    elif ! unshare --mount --propagation private true 2>/dev/null; then
+        echo "== The source tarball's tests without strace or tzdata: skipped" \
+            "(no private mount namespace: / is no mount point here, as in a chroot)"
+    else
         echo "== The export's source tarball's tests, without strace and without tzdata"
         dir=$work/from-source-tests
         mkdir "$dir"
@@ -442,7 +449,5 @@ if [ -f "$source_tarball" ]; then
         # The cases the report table skipped within the tests that passed.
         grep -h -A20 '^[0-9]*: Skipped here, and why:' "$dir/strace.log" "$dir/tzdata.log" |
             grep '^[0-9]*:   ' | sed 's/^[0-9]*: */skipped: /' | sort -u
-    else
-        echo "== The source tarball's tests without strace or tzdata: skipped (a mount namespace needs root)"
     fi
 fi
