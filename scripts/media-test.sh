@@ -186,11 +186,7 @@ build_zfs() {
 }
 
 [ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's kernel is run on amd64 only"
-# What the virtual machine is made and run with, COMMAND=PACKAGE (its
-# busybox is fetched into the cache, below).
-vm_needs=(qemu-system-x86_64=qemu-system-x86 depmod=kmod cpio=cpio xz=xz-utils)
-vm_packages=("${vm_needs[@]#*=}")
-vm_missing=$(missing_commands "${vm_needs[@]}" | paste -sd ' ')
+vm_missing=$(missing_commands "${media_vm_commands[@]}" | paste -sd ' ')
 [ -z "$vm_missing" ] || skip "the virtual machine's packages are not installed here ($vm_missing)"
 version=$(fetch_kernel) || skip "Debian's $series kernel cannot be fetched here"
 # None of them may make the machine's initrd again where it is new: one that
@@ -198,7 +194,7 @@ version=$(fetch_kernel) || skip "Debian's $series kernel cannot be fetched here"
 # depends on, which is there wherever initramfs-tools is.
 initramfs_needs=$(private_apt "$release" apt-cache depends initramfs-tools-core 2>/dev/null |
     awk '$1 == "Depends:" {print $2}')
-for package in "${vm_packages[@]}"; do
+for package in "${media_vm_packages[@]}"; do
     if grep -qs '^ *activate[^ ]* update-initramfs' /var/lib/dpkg/info/"$package".triggers \
         /var/lib/dpkg/info/"$package":*.triggers && ! grep -qx "$package" <<<"$initramfs_needs"; then
         echo "media-test: $package, installed for the virtual machine, sets off initramfs-tools' trigger" >&2

@@ -8,7 +8,7 @@ packages=(dosfstools exfatprogs mtools ntfs-3g samba smbclient cifs-utils iprout
     $(module_build_packages "$(host_release)"))
 # The virtual machine's own: where they cannot be installed, the leg is
 # skipped with the reason.
-optional_packages=(qemu-system-x86 kmod cpio xz-utils)
+optional_packages=("${media_vm_packages[@]}")
 prepare() {
     scripts/media-test.sh --fetch || true
 }

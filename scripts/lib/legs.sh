@@ -49,6 +49,13 @@ report_table_commands=(ntfs-3g=ntfs-3g bindfs=bindfs strace=strace mkfs.ext4=e2f
 # shellcheck disable=SC2034 # for the leg files
 report_table_packages=("${report_table_commands[@]#*=}")
 
+# What the media leg's virtual machine is made and run with, COMMAND=PACKAGE
+# (scripts/media-test.sh; its busybox is fetched into the cache), and their
+# packages, for the leg file.
+media_vm_commands=(qemu-system-x86_64=qemu-system-x86 depmod=kmod cpio=cpio xz=xz-utils)
+# shellcheck disable=SC2034 # for the leg files
+media_vm_packages=("${media_vm_commands[@]#*=}")
+
 # What one leg file declares, kept by the leg's name (leg_read).
 # shellcheck disable=SC2034 # set by the lines leg_read prints, for scripts/test.sh
 declare -gA leg_description=() leg_needs=() leg_packages=() leg_optional_packages=()
