@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -28,6 +29,8 @@
 #include "file_identity.h"
 #include "file_status.h"
 #include "media/media.h"
+#include "open_file.h"
+#include "reopen.h"
 #include "windows_record.h"
 
 namespace {
@@ -387,6 +390,75 @@ TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
     }
     closeOpenFile(file);
     unlink(path);
+}
+
+// The held file is opened again for its records only where it is still the
+// file they are read for: the same device, inode and birth time, with the
+// times, size, mode and owner of the status they are read with. On a
+// pass-through file system another file can show the same device and inode
+// in its place, so that each field counts by itself. Through /proc the file
+// is found after its name moved; without the kernel's /proc (or where
+// statx hands on no mount numbers, as under qemu-user) it is found by its
+// name, which then leads nowhere.
+TEST(WindowsRecord, TheFileIsOpenedAgainOnlyAsItWasRead)
+{
+    char path[] = "/tmp/quorvane-reopen-XXXXXX";
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    close(made);
+    OpenFile file;
+    ASSERT_TRUE(openName(path, false, &file));
+    file.name = path;
+    const struct statx read = file.status;
+    const auto openedAgain = [&](const OpenFile& held, const struct statx& status) {
+        const int fd = openForReading(held, status);
+        struct stat opened = {};
+        const bool same = fd >= 0 && fstat(fd, &opened) == 0 && opened.st_ino == read.stx_ino;
+        if (fd >= 0)
+            close(fd);
+        return same;
+    };
+    EXPECT_TRUE(openedAgain(file, read));
+
+    using Change = void (*)(struct statx&, FileIdentity&);
+    const std::pair<const char*, Change> changes[] = {
+        {"change time", [](struct statx& s, FileIdentity&) { s.stx_ctime.tv_nsec ^= 1; }},
+        {"modification time", [](struct statx& s, FileIdentity&) { s.stx_mtime.tv_sec ^= 1; }},
+        {"size", [](struct statx& s, FileIdentity&) { ++s.stx_size; }},
+        {"mode", [](struct statx& s, FileIdentity&) { s.stx_mode ^= S_IXOTH; }},
+        {"owner", [](struct statx& s, FileIdentity&) { ++s.stx_uid; }},
+        {"group", [](struct statx& s, FileIdentity&) { ++s.stx_gid; }},
+        {"inode", [](struct statx&, FileIdentity& id) { ++id.inode; }},
+        {"major device", [](struct statx&, FileIdentity& id) { ++id.devMajor; }},
+        {"minor device", [](struct statx&, FileIdentity& id) { ++id.devMinor; }},
+        {"birth second", [](struct statx&, FileIdentity& id) { id.birthSeconds ^= 1; }},
+        {"birth nanosecond", [](struct statx&, FileIdentity& id) { id.birthNanoseconds ^= 1; }},
+    };
+    for (const auto& [field, change] : changes) {
+        if (!file.identity.hasBirth && std::string_view(field).substr(0, 5) == "birth")
+            continue;
+        OpenFile held = file;
+        struct statx status = read;
+        change(status, held.identity);
+        EXPECT_FALSE(openedAgain(held, status)) << "another " << field;
+    }
+
+    struct statfs proc = {};
+    struct statx mount = {};
+    const bool kernelProc = statfs("/proc", &proc) == 0 && proc.f_type == PROC_SUPER_MAGIC &&
+                            statx(AT_FDCWD, "/proc", 0, STATX_MNT_ID, &mount) == 0 &&
+                            (mount.stx_mask & STATX_MNT_ID) != 0 && mount.stx_mnt_id != 0;
+    const std::string moved = std::string(path) + "-moved";
+    ASSERT_EQ(rename(path, moved.c_str()), 0);
+    struct statx now = {}; // (a rename may move the change time)
+    ASSERT_TRUE(fileStatus(file.fd, &now));
+    EXPECT_EQ(openedAgain(file, now), kernelProc) << "its name moved, /proc "
+                                                   << (kernelProc ? "the kernel's" : "not used");
+    const bool birth = file.identity.hasBirth;
+    closeOpenFile(file);
+    unlink(moved.c_str());
+    if (!birth)
+        GTEST_SKIP() << "/tmp shows no birth times: the birth time rows tested nothing";
 }
 
 TEST(WindowsRecord, MediaByFileSystemType)
