@@ -401,6 +401,24 @@ std::vector<std::string> withoutProc(const std::string& setup = "")
                 (setup.empty() ? "" : setup + " && ") + "exec \"$0\" \"$@\""};
 }
 
+// Runs the tool in a root of its own without /proc, as a chroot made by hand
+// may be, from its folder /usr: a tmpfs holding `file` as /recorded, the
+// machine's /usr and /lib (or the links to /usr that stand for them) and
+// the tool's folder, made over the /proc of a mount namespace of its own
+// (made private first, as scripts/empty-root.sh makes its root).
+std::vector<std::string> inARootOfItsOwn(const std::string& file)
+{
+    const std::string tool = fs::path(gOptions.tool).parent_path();
+    return {"unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
+            "mount --make-private /proc && mount -t tmpfs none /proc && "
+            "for d in bin lib lib32 lib64 libx32 usr; do "
+            "if [ -L /$d ]; then ln -s \"$(readlink /$d)\" /proc/$d; "
+            "elif [ -d /$d ]; then mkdir /proc/$d && mount --rbind /$d /proc/$d; fi || exit; done && "
+            "mkdir -p '/proc" + tool + "' && mount --bind '" + tool + "' '/proc" + tool + "' && "
+            ": >/proc/recorded && mount --bind '" + file + "' /proc/recorded && "
+            "exec chroot /proc sh -c 'cd /usr && exec \"$0\" \"$@\"' \"$0\" \"$@\""};
+}
+
 // Without /proc (a chroot, a minimal container) the records are read through
 // the file opened again by name, once it shows it is the open file: the
 // report is the same.
@@ -488,6 +506,15 @@ TEST(Open, WithoutProcTheReportIsTheSame)
     ASSERT_EQ(withStored.size(), 9u);
     EXPECT_EQ(withStored[4], "Atributes:39");
     EXPECT_EQ(withStored[6], "Created: 3.2.2001/5.5.6.789/6");
+    // A file directly under /, whose folder is / itself, run from another.
+    // (qemu-user's -L would take / for the folder of the target's libraries.)
+    if (gOptions.emulator.empty()) {
+        Invocation rooted;
+        rooted.args = {"/recorded"};
+        rooted.wrapper = inARootOfItsOwn(recorded);
+        EXPECT_EQ(reportOf(rooted), fullReport("/recorded", "39", "3.2.2001/5.5.6.789/6",
+                                               kWinterWriteText, kSummerAccessText));
+    }
 }
 
 // A /proc that is a plain folder (a chroot's, which anyone who may write
