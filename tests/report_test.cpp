@@ -919,7 +919,9 @@ pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
 // a change: another program changes the file once while its records are
 // read, or moves its folder away while the file is opened again by name
 // (without /proc) and back before the next try. Each report shows the
-// file's record.
+// file's record. A file read meanwhile, where there is no birth time and the
+// creation time is the earliest of its times, is one moment's too: its
+// creation time is never the access time that the read moved.
 TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
 {
     if (gOptions.wine)
@@ -938,11 +940,28 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
         fullReport(file, "34", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText);
     const std::string moved = folder / "moved";
     const std::string folderOpen = "/d\", O_RDONLY|O_CLOEXEC|O_PATH|O_DIRECTORY";
+    // A file with no record on a volume without birth times, last accessed
+    // before its last write: a read moves its earliest time.
+    const WholeSecondVolume volume;
+    if (volume.skipReason().empty()) {
+        ASSERT_TRUE(volume.mounted()) << volume.error();
+    }
+    const std::string unrecorded = volume / "read";
+    const auto readMoment = [&] {
+        return fullReport(unrecorded, "32", "1.1.2010/1.0.0.0/5", "1.1.2010/1.0.0.0/5",
+                          localText(statOf(unrecorded).stx_atime, kBerlin));
+    };
+    if (volume.mounted()) {
+        ASSERT_EQ(shell("echo sample >'" + unrecorded + "'"), 0);
+        setTimes(unrecorded, utc(2010, 1, 1, 0, 0, 0), kWinterWrite);
+    }
     struct Case {
         const char* what;
         const char* whyNot; // the case cannot run here, or null
         std::vector<std::string> wrapper;
         std::vector<TraceStep> steps;
+        std::string name = {};             // empty: the recorded file's
+        std::function<Lines()> expected = {}; // the report after the run; empty: its record
     };
     // Through /proc/self/fd (getxattr), or the file opened again (fgetxattr).
     const std::string xattrCalls = "getxattr,fgetxattr";
@@ -950,6 +969,11 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
         {"the file changed (chmod) while its record is read the first time", nullptr,
          tracer(trace, xattrCalls, {xattrCalls + ":delay_enter=300000:when=1"}),
          {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0644); }}}},
+        {"the file read while its record is read the first time",
+         volume.mounted() ? nullptr : volume.skipReason().c_str(),
+         tracer(trace, xattrCalls, {xattrCalls + ":delay_enter=300000:when=1"}),
+         {{{"getxattr(", "user.DOSATTRIB"}, [&] { std::ifstream(unrecorded).get(); }}},
+         unrecorded, readMoment},
         {"its folder moved away while the file is opened by name the first time",
          gOptions.emulator.empty() ? whyNotWithoutProc()
                                    : "under qemu-user every open of qemu's own is delayed too, "
@@ -975,7 +999,7 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
         const pid_t helper = onTrace(trace, c.steps);
         ASSERT_GT(helper, 0);
         Invocation run;
-        run.args = {file};
+        run.args = {c.name.empty() ? file : c.name};
         run.wrapper = c.wrapper;
         const Lines lines = reportOf(run);
         int status = 0;
@@ -986,7 +1010,7 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
         }
         rename(moved.c_str(), dir.c_str()); // where the run ended before the last step
         EXPECT_TRUE(done) << c.what << ": the run ended before the change was made";
-        EXPECT_EQ(lines, recorded) << c.what;
+        EXPECT_EQ(lines, c.expected ? c.expected() : recorded) << c.what;
     }
     if (!skipped.empty())
         GTEST_SKIP() << skipped;
