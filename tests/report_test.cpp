@@ -1580,48 +1580,72 @@ Lines screenLines(const std::string& out)
     return linesOf(text, "\n");
 }
 
+// The program as a Windows older than 10 1903 runs it, which does not know
+// the manifest's code page setting: the setting's value made one no Windows
+// knows, the same length, in a copy.
+void copyWithoutTheCodePageSetting(const std::string& program, const std::string& copy)
+{
+    std::ifstream in(program, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string setting = ">UTF-8</activeCodePage>";
+    const std::size_t at = bytes.find(setting);
+    ASSERT_NE(at, std::string::npos) << program << " asks for no code page";
+    ASSERT_EQ(bytes.find(setting, at + 1), std::string::npos) << program;
+    bytes.replace(at + 1, 5, "none!");
+    std::ofstream(copy, std::ios::binary) << bytes;
+}
+
 // On a console the name shows as its characters, and the console's code page
 // is the same after the report as before. Run in a pseudo-terminal by
 // script(1), so that Wine gives the program a console; cmd's chcp shows the
-// console's output code page before and after.
+// console's output code page before and after. Also where the program's
+// ANSI code page (1252) is not the OEM one (437), on a Windows that does not
+// know the manifest's setting (under Wine the manifest makes both 65001),
+// for names that code page holds.
 TEST(Names, OnAConsoleShowAsTheirCharacters)
 {
     if (!gOptions.wine)
         GTEST_SKIP() << "the Linux build writes the name's bytes, whatever the terminal";
     Folder folder;
     fs::copy_file(gOptions.tool, folder / "quorvane.exe");
+    ASSERT_NO_FATAL_FAILURE(copyWithoutTheCodePageSetting(gOptions.tool, folder / "older.exe"));
     std::vector<std::string> names(std::begin(kWideNames), std::end(kWideNames));
     // A line of more bytes than characters, which still fits the console's width.
     std::string accents;
     for (int i = 0; i < 30; ++i)
         accents += "\xC3\xA9";
     names.push_back("long" + accents + ".txt");
-    for (const std::string& name : names) {
-        const std::string file = folder.file(name);
-        setTimes(file, kWinterWrite, kSummerAccess);
-        Invocation run;
-        run.tool = "script";
-        run.native = true;
-        run.locale = "C.UTF-8";
-        run.cwd = folder.path();
-        run.args = {"-qec", "wine cmd /c 'chcp & quorvane.exe " + name + " & chcp'", "/dev/null"};
-        const Result result = runTool(run);
-        ASSERT_FALSE(result.timedOut) << name;
-        ASSERT_EQ(result.exitCode, 0) << name;
-        const Lines screen = screenLines(result.out);
-        ASSERT_EQ(screen.size(), 11u) << name << ": " << result.out;
-        EXPECT_EQ(screen.front().rfind("Active code page: ", 0), 0u) << screen.front();
-        EXPECT_EQ(screen.back(), screen.front()) << name;
-        // Wine's console shows a character outside the basic plane (a UTF-16
-        // surrogate pair) as two U+FFFD.
-        std::string shown = name;
-        const std::string astral = "\xF0\x9F\x93\x84";
-        if (const std::size_t at = shown.find(astral); at != std::string::npos)
-            shown.replace(at, astral.size(), "\xEF\xBF\xBD\xEF\xBF\xBD");
-        EXPECT_EQ(Lines(screen.begin() + 1, screen.end() - 1),
-                  fullReport(shown, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
-                             kWinterWriteText, kSummerAccessText))
-            << name;
+    const std::pair<const char*, std::vector<std::string>> programs[] = {
+        {"quorvane.exe", names}, {"older.exe", {"café.txt", names.back()}}};
+    for (const auto& [program, shownNames] : programs) {
+        for (const std::string& name : shownNames) {
+            const std::string what = std::string(program) + " " + name;
+            const std::string file = folder.file(name);
+            setTimes(file, kWinterWrite, kSummerAccess);
+            Invocation run;
+            run.tool = "script";
+            run.native = true;
+            run.locale = "C.UTF-8";
+            run.cwd = folder.path();
+            run.args = {"-qec", "wine cmd /c 'chcp & " + what + " & chcp'", "/dev/null"};
+            const Result result = runTool(run);
+            ASSERT_FALSE(result.timedOut) << what;
+            ASSERT_EQ(result.exitCode, 0) << what;
+            const Lines screen = screenLines(result.out);
+            ASSERT_EQ(screen.size(), 11u) << what << ": " << result.out;
+            EXPECT_EQ(screen.front().rfind("Active code page: ", 0), 0u) << screen.front();
+            EXPECT_EQ(screen.back(), screen.front()) << what;
+            // Wine's console shows a character outside the basic plane (a UTF-16
+            // surrogate pair) as two U+FFFD.
+            std::string shown = name;
+            const std::string astral = "\xF0\x9F\x93\x84";
+            if (const std::size_t at = shown.find(astral); at != std::string::npos)
+                shown.replace(at, astral.size(), "\xEF\xBF\xBD\xEF\xBF\xBD");
+            EXPECT_EQ(Lines(screen.begin() + 1, screen.end() - 1),
+                      fullReport(shown, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                                 kWinterWriteText, kSummerAccessText))
+                << what;
+        }
     }
 }
 
