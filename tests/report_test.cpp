@@ -1616,7 +1616,7 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
         accents += "\xC3\xA9";
     names.push_back("long" + accents + ".txt");
     const std::pair<const char*, std::vector<std::string>> programs[] = {
-        {"quorvane.exe", names}, {"older.exe", {"café.txt", names.back()}}};
+        {"quorvane.exe", names}, {"older.exe", {kWideNames[0], names.back()}}};
     for (const auto& [program, shownNames] : programs) {
         for (const std::string& name : shownNames) {
             const std::string what = std::string(program) + " " + name;

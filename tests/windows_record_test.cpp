@@ -378,11 +378,8 @@ TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
     ASSERT_GE(made, 0);
     close(made);
     OpenFile file;
-    file.fd = open(path, O_PATH | O_CLOEXEC);
+    ASSERT_TRUE(openName(path, false, &file));
     file.name = path;
-    file.regular = true;
-    EXPECT_TRUE(fileStatus(file.fd, &file.status));
-    file.identity = identityOf(file.status);
     std::uint32_t byte = 0;
     {
         RecordReading reading(file, file.status);
