@@ -299,13 +299,17 @@ if [ -r /dev/kvm ] && [ -w /dev/kvm ] && [ ! -e /sys/module/kvm_pvm ] &&
     grep -qwE 'vmx|svm' /proc/cpuinfo; then
     accel=(-accel kvm -cpu host)
 else
-    accel=(-accel "tcg,thread=multi" -cpu max)
+    accel=(-accel tcg -cpu max)
 fi
 echo "media-test: Linux $version under qemu (${accel[1]%%,*})"
 start=$SECONDS
+# One processor: where qemu emulates two at once, one of them can still run
+# an int3 the kernel wrote while it patched its own code (a static key) after
+# the patch is done, and the kernel dies of it ("int3" in sched_clock_cpu).
+# One is as fast here: the test runs one thing at a time.
 # no_timer_check: an emulated machine that shares busy CPUs can be too slow
 # for the kernel's check of its timer interrupt, which then panics at boot.
-timeout 1800 qemu-system-x86_64 -m 1G -smp 2 -nographic -nic none -no-reboot "${accel[@]}" \
+timeout 1800 qemu-system-x86_64 -m 1G -smp 1 -nographic -nic none -no-reboot "${accel[@]}" \
     -kernel "$kernel" -initrd "$vm/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 no_timer_check quorvane.job=$vm/job.sh" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
@@ -316,7 +320,13 @@ status=$(tr -d '\r' <"$vm/console.log" | sed -n 's/^quorvane-vm: status \([0-9]*
 echo "media-test: $((SECONDS - start)) s in the virtual machine"
 if [ -z "$status" ]; then
     echo "media-test: the virtual machine did not finish the test; its console:" >&2
-    tail -40 "$vm/console.log" >&2
+    # From the kernel's first report of a fault where there is one: its
+    # first lines say what the fault was.
+    tr -d '\r' <"$vm/console.log" | awk '
+        /\] (Oops|BUG|Kernel panic|general protection fault)/ && !from { from = NR }
+        { line[NR] = $0 }
+        END { first = from ? from : NR - 39; if (first < 1) first = 1
+              for (i = first; i <= NR && i < first + 60; i++) print line[i] }' >&2
     exit 1
 fi
 exit "$status"
