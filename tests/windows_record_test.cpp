@@ -161,6 +161,17 @@ struct statx status(bool birthTime)
     return s;
 }
 
+// A new empty file made from `path` (a mkstemp pattern), held open as the
+// report holds the file it is given.
+void holdNewFile(char* path, OpenFile* file)
+{
+    const int made = mkstemp(path);
+    ASSERT_GE(made, 0);
+    close(made);
+    ASSERT_TRUE(openName(path, false, file));
+    file->name = path;
+}
+
 struct Case {
     const char* what;
     std::uint32_t fsType;
@@ -374,12 +385,8 @@ TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
     if (tmp.f_type == MSDOS_SUPER_MAGIC || tmp.f_type == EXFAT_SUPER_MAGIC)
         GTEST_SKIP() << "/tmp is a FAT volume, whose driver answers";
     char path[] = "/tmp/quorvane-reader-XXXXXX";
-    const int made = mkstemp(path);
-    ASSERT_GE(made, 0);
-    close(made);
     OpenFile file;
-    ASSERT_TRUE(openName(path, false, &file));
-    file.name = path;
+    ASSERT_NO_FATAL_FAILURE(holdNewFile(path, &file));
     std::uint32_t byte = 0;
     {
         RecordReading reading(file, file.status);
@@ -400,12 +407,8 @@ TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
 TEST(WindowsRecord, TheFileIsOpenedAgainOnlyAsItWasRead)
 {
     char path[] = "/tmp/quorvane-reopen-XXXXXX";
-    const int made = mkstemp(path);
-    ASSERT_GE(made, 0);
-    close(made);
     OpenFile file;
-    ASSERT_TRUE(openName(path, false, &file));
-    file.name = path;
+    ASSERT_NO_FATAL_FAILURE(holdNewFile(path, &file));
     const struct statx read = file.status;
     const auto openedAgain = [&](const OpenFile& held, const struct statx& status) {
         const int fd = openForReading(held, status);
