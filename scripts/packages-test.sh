@@ -190,16 +190,13 @@ debian_version=$(dpkg-parsechangelog -S Version)
     fail "debian/changelog's last entry is dated before the release ($released)"
 echo "debian/changelog: $debian_version, not before the release of $released"
 # debian/control says the release's maintainer and description again: the
-# .debs' own, to the byte.
-for deb in "${debs[@]}"; do
-    [ "$(dpkg-deb -f "$deb" Maintainer)" = "$(sed -n 's/^Maintainer: //p' debian/control)" ] ||
-        fail "debian/control's Maintainer is not the release's"
-    [ "$(dpkg-deb -f "$deb" Description)" = "$(awk '/^Description: / {sub(/^Description: /, ""); on = 1}
-        on && /^$/ {exit} on {print}' debian/control)" ] ||
-        fail "debian/control's Description is not the release's"
-    echo "debian/control: the release's maintainer and description"
-    break
-done
+# .debs' own (the same in each), to the byte.
+[ "$(dpkg-deb -f "${debs[0]}" Maintainer)" = "$(sed -n 's/^Maintainer: //p' debian/control)" ] ||
+    fail "debian/control's Maintainer is not the release's"
+[ "$(dpkg-deb -f "${debs[0]}" Description)" = "$(awk '/^Description: / {sub(/^Description: /, ""); on = 1}
+    on && /^$/ {exit} on {print}' debian/control)" ] ||
+    fail "debian/control's Description is not the release's"
+echo "debian/control: the release's maintainer and description"
 
 if [ -f "$work/first/quorvane_${version}_$host.deb" ]; then
     if [ "$(id -u)" -eq 0 ]; then
