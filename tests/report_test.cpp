@@ -1990,7 +1990,67 @@ void recordedFile(const std::string& path, std::uint32_t word, Instant created, 
 // through the held file, which bindfs finds by its path at each call;
 // without it, through a name that leads to one of two files with the same
 // device and inode.
+const Instant kLaterWrite = utc(2010, 1, 1, 0, 0, 0);
+const Instant kLaterAccess = utc(2011, 1, 1, 0, 0, 0);
+
+// The files `first` and `second` of the mount, recorded, the second with
+// later times.
+void twoRecordedFiles(const PassThrough& mount, const std::string& first, const std::string& second)
+{
+    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source(first), 0x21, utc(2001, 2, 3, 4, 5, 6),
+                                         kWinterWrite, kSummerAccess));
+    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source(second), 0x06, utc(1999, 1, 1, 0, 0, 0),
+                                         kLaterWrite, kLaterAccess));
+}
+
+// How many reports of the view's `name` mix the two files while another
+// program keeps exchanging the sources' `one` and `other`.
+int mixedWhileExchanged(const PassThrough& mount, const std::string& one, const std::string& other,
+                        const std::string& name, const std::vector<std::string>& wrapper)
+{
+    const std::string laterTexts[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
+    const std::string shown = mount.view(name);
+    // The two files' reports: each with its record, and derived (no birth
+    // time shows through bindfs: the earliest time, the last write).
+    const std::vector<Lines> reports = {
+        fullReport(shown, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
+        fullReport(shown, "6", "1.1.1999/1.0.0.0/5", laterTexts[0], laterTexts[1]),
+        fullReport(shown, "32", kWinterWriteText, kWinterWriteText, kSummerAccessText),
+        fullReport(shown, "32", laterTexts[0], laterTexts[0], laterTexts[1]),
+    };
+    const std::string a = mount.source(one);
+    const std::string b = mount.source(other);
+    const pid_t exchanger = fork();
+    if (exchanger == 0) {
+        for (;;)
+            renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE);
+    }
+    if (exchanger < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return -1;
+    }
+    const int mixed = mixedReports(shown, reports, wrapper, 300);
+    kill(exchanger, SIGKILL);
+    waitpid(exchanger, nullptr, 0);
+    return mixed;
+}
+
+// Two files of one folder exchanged, with the kernel's /proc.
 TEST(PassThrough, OneFileOneReportWhileNamesAreSwapped)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of records";
+    PassThrough mount;
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "t", "u"));
+    EXPECT_EQ(mixedWhileExchanged(mount, "t", "u", "t", {}), 0);
+}
+
+// A name that leads to a/f or to b/f, which bindfs shows with one device and
+// one inode, without /proc.
+TEST(PassThrough, WithoutProcOneFileOneReportWhileLinksAreSwapped)
 {
     if (const char* why = whyNotWithoutProc())
         GTEST_SKIP() << why;
@@ -1998,57 +2058,11 @@ TEST(PassThrough, OneFileOneReportWhileNamesAreSwapped)
     if (!mount.skipReason().empty())
         GTEST_SKIP() << mount.skipReason();
     ASSERT_TRUE(mount.mounted()) << mount.error();
-    const Instant laterWrite = utc(2010, 1, 1, 0, 0, 0);
-    const Instant laterAccess = utc(2011, 1, 1, 0, 0, 0);
-    const std::string laterTexts[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
-    // The two files' reports under `name`: each with its record, and derived
-    // (no birth time shows through bindfs: the earliest time, the last write).
-    const auto reportsOf = [&](const std::string& name) {
-        return std::vector<Lines>{
-            fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
-            fullReport(name, "6", "1.1.1999/1.0.0.0/5", laterTexts[0], laterTexts[1]),
-            fullReport(name, "32", kWinterWriteText, kWinterWriteText, kSummerAccessText),
-            fullReport(name, "32", laterTexts[0], laterTexts[0], laterTexts[1]),
-        };
-    };
-    const auto exchanging = [](const std::string& one, const std::string& other) {
-        const pid_t exchanger = fork();
-        if (exchanger == 0) {
-            for (;;)
-                renameat2(AT_FDCWD, one.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
-        }
-        return exchanger;
-    };
-    const auto stop = [](pid_t exchanger) {
-        kill(exchanger, SIGKILL);
-        waitpid(exchanger, nullptr, 0);
-    };
-
-    // Two files of one folder exchanged, with the kernel's /proc.
-    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source("t"), 0x21, utc(2001, 2, 3, 4, 5, 6),
-                                         kWinterWrite, kSummerAccess));
-    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source("u"), 0x06, utc(1999, 1, 1, 0, 0, 0),
-                                         laterWrite, laterAccess));
-    pid_t exchanger = exchanging(mount.source("t"), mount.source("u"));
-    ASSERT_GT(exchanger, 0);
-    EXPECT_EQ(mixedReports(mount.view("t"), reportsOf(mount.view("t")), {}, 300), 0)
-        << "with /proc";
-    stop(exchanger);
-
-    // A name that leads to a/f or to b/f, which bindfs shows with one device
-    // and one inode, without /proc.
-    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source("a/f"), 0x21, utc(2001, 2, 3, 4, 5, 6),
-                                         kWinterWrite, kSummerAccess));
-    ASSERT_NO_FATAL_FAILURE(recordedFile(mount.source("b/f"), 0x06, utc(1999, 1, 1, 0, 0, 0),
-                                         laterWrite, laterAccess));
+    ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "a/f", "b/f"));
     ASSERT_EQ(statOf(mount.view("a/f")).stx_ino, statOf(mount.view("b/f")).stx_ino);
     ASSERT_EQ(symlink("a/f", mount.source("n").c_str()), 0);
     ASSERT_EQ(symlink("b/f", mount.source("m").c_str()), 0);
-    exchanger = exchanging(mount.source("n"), mount.source("m"));
-    ASSERT_GT(exchanger, 0);
-    EXPECT_EQ(mixedReports(mount.view("n"), reportsOf(mount.view("n")), withoutProc(), 300), 0)
-        << "without /proc";
-    stop(exchanger);
+    EXPECT_EQ(mixedWhileExchanged(mount, "n", "m", "n", withoutProc()), 0);
 }
 
 // ---------------------------------------------------------------------------
