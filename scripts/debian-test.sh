@@ -14,11 +14,12 @@
 #   (dh_auto_test) where ptrace is refused, as in some container sandboxes
 #   (the cases that need a tracer skip); and natively on each architecture
 #   that runs on this machine's kernel (native_on in
-#   scripts/architectures.txt: i386 on amd64; a 32-bit buildd chroot under
-#   linux32) with the tests run and traced; /dev/shm is read-only where the tests run, as on a
-#   buildd; the two builds of this machine's architecture give the same
-#   .deb, none warns, and after each `debian/rules clean` leaves the tree as
-#   it was unpacked;
+#   scripts/architectures.txt: i386 on amd64, where the kernel runs i386
+#   programs; a 32-bit buildd chroot under linux32) with the tests run and
+#   traced; /dev/shm is read-only where the tests run, as on a buildd;
+#   the two builds of this machine's architecture give the same .deb, none
+#   warns, and after each `debian/rules clean` leaves the tree as it was
+#   unpacked;
 # - with DEB_BUILD_OPTIONS=noopt the build adds no fortification (it needs
 #   optimisation, and dpkg-buildflags leaves it out there);
 # - in a tree where the project's own scripts have left their build output
@@ -43,13 +44,22 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/releases.sh
 . scripts/lib/version.sh
 need_commands mmdebstrap=mmdebstrap dpkg-source=dpkg-dev dpkg-parsechangelog=dpkg-dev \
-    lintian=lintian autopkgtest=autopkgtest
+    lintian=lintian autopkgtest=autopkgtest arch-test=arch-test
 fail() { echo "debian-test: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "a build chroot needs root"
 release=$(host_release)
 arch=$(dpkg --print-architecture)
-# The architectures built natively beside this machine's.
-mapfile -t compat < <(native_on "$arch")
+# The architectures built natively beside this machine's: those of the
+# table that this machine's kernel runs (an amd64 kernel built or booted
+# without IA-32 emulation runs no i386 program; arch-test tries one).
+compat=()
+for build_arch in $(native_on "$arch"); do
+    if arch-test -n "$build_arch" >/dev/null 2>&1; then
+        compat+=("$build_arch")
+    else
+        echo "debian-test: no $build_arch build: this machine's kernel runs no $build_arch programs (arch-test -n $build_arch)"
+    fi
+done
 version=$(dpkg-parsechangelog -S Version)
 upstream=${version%-*}
 [ "$upstream" = "$(project_version)" ] ||

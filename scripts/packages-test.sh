@@ -54,7 +54,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/legs.sh
 . scripts/lib/version.sh
 need_commands dpkg-parsechangelog=dpkg-dev file=file lintian=lintian hardening-check=devscripts \
-    groff=groff-base man=man-db wine=wine readelf=binutils cmake=cmake clang++=clang
+    groff=groff-base man=man-db wine=wine arch-test=arch-test readelf=binutils cmake=cmake clang++=clang
 wine_environment
 version=$(project_version)
 linux=$(realpath "${1:?usage: packages-test.sh LINUX_BUILD [TARGET...]}")
@@ -225,8 +225,13 @@ for target in "${windows_targets[@]}"; do
     cmp -s "$work/zip/README.md" README.md || fail "the zip's README.md is not the project's"
     scripts/check-imports.sh "$work/zip/quorvane.exe" "$target"
     scripts/check-resources.sh "$work/zip/quorvane.exe" "$processor"
-    check_runs wine "$work/zip/quorvane.exe"
-    echo "$(basename "$zip"): $listed"
+    if wine_runs "$target"; then
+        check_runs "$(wine_loader)" "$work/zip/quorvane.exe"
+        echo "$(basename "$zip"): $listed"
+    else
+        echo "$(basename "$zip"): $listed; not run here: this machine's kernel runs no i386" \
+            "programs (arch-test -n i386), and Wine's 32-bit loader is one"
+    fi
 done
 
 for tarball in "$work"/first/quorvane-*-linux-*.tar.gz; do

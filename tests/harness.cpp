@@ -54,7 +54,7 @@ constexpr gid_t kNoGroup = 65534;
 
     std::vector<std::string> words = run.wrapper;
     if (gOptions.wine && !run.native)
-        words.push_back("wine");
+        words.push_back(gOptions.wineLoader);
     if (emulated)
         words.insert(words.end(), gOptions.emulator.begin(), gOptions.emulator.end());
     words.push_back(tool);
@@ -573,6 +573,8 @@ bool parseOptions(int argc, char** argv)
             gOptions.linuxTool = fs::absolute(argv[++i]);
         else if (arg == "--wine")
             gOptions.wine = true;
+        else if (arg == "--wine-loader" && i + 1 < argc)
+            gOptions.wineLoader = argv[++i];
         else if (arg == "--sanitized")
             gOptions.sanitized = true;
         else if (arg == "--reference-tool" && i + 1 < argc)
@@ -592,7 +594,7 @@ bool parseOptions(int argc, char** argv)
                      "usage: %s --tool PATH [--failing-query PATH] [--status-probe PATH] [--sanitized]\n"
                      "       [--reference-tool PATH]\n"
                      "       [--other-byte-order] [--emulator COMMAND]\n"
-                     "       [--wine [--linux-tool PATH]]\n",
+                     "       [--wine [--wine-loader COMMAND] [--linux-tool PATH]]\n",
                      argv[0]);
         return false;
     }

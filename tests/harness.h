@@ -21,6 +21,9 @@ struct Options {
     std::string statusProbe; // tests/status_probe of the tool's build
     std::string linuxTool; // with --wine: the Linux build, to compare with
     bool wine = false;
+    // The command that runs a Windows program (--wine-loader): Debian's wine,
+    // or its 64-bit loader itself where no 32-bit program runs.
+    std::string wineLoader = "wine";
     bool sanitized = false; // the tool is built with AddressSanitizer
     std::string referenceTool; // another build whose reports the tool's must equal
     // The tool runs (under qemu-user) on a CPU whose byte order is not this

@@ -3,10 +3,11 @@
 //
 //   report_test --tool PATH [--failing-query PATH] [--sanitized]
 //       [--reference-tool PATH] [--other-byte-order]
-//       [--emulator COMMAND] [--wine [--linux-tool PATH]]
+//       [--emulator COMMAND] [--wine [--wine-loader COMMAND] [--linux-tool PATH]]
 //
-// With --wine, PATH is quorvane.exe and runs under Wine, and --linux-tool
-// names the Linux build to compare it with. A build for another architecture
+// With --wine, PATH is quorvane.exe and runs under Wine (`wine`, or the
+// --wine-loader given), and --linux-tool names the Linux build to compare it
+// with. A build for another architecture
 // runs under qemu-user (--emulator "qemu-ARCH -L ROOT"), with --reference-tool naming this
 // machine's build to compare it with, and --other-byte-order where its
 // CPU's byte order is not this machine's. The expectations
@@ -1282,7 +1283,7 @@ TEST(Open, AFileAnotherProgramIsWritingIsReported)
     run.cwd = folder.path();
     if (gOptions.wine) {
         fs::copy_file(gOptions.tool, folder / "quorvane.exe");
-        run.tool = "wine";
+        run.tool = gOptions.wineLoader;
         run.native = true;
         run.args = {"cmd", "/c", "quorvane.exe " + name + " >>" + name};
     } else {
@@ -1627,7 +1628,7 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
             run.native = true;
             run.locale = "C.UTF-8";
             run.cwd = folder.path();
-            run.args = {"-qec", "wine cmd /c 'chcp & " + what + " & chcp'", "/dev/null"};
+            run.args = {"-qec", gOptions.wineLoader + " cmd /c 'chcp & " + what + " & chcp'", "/dev/null"};
             const Result result = runTool(run);
             ASSERT_FALSE(result.timedOut) << what;
             ASSERT_EQ(result.exitCode, 0) << what;

@@ -58,6 +58,25 @@ wine_prefix_architecture() {
     echo win32
 }
 
+# Whether this machine runs TARGET under Wine: a PE32 program needs Wine's
+# 32-bit loader, an i386 program, which an amd64 kernel built or booted
+# without IA-32 emulation does not run (arch-test, Debian's package, tries
+# one); a PE32+ program needs the 64-bit one.
+wine_runs() {
+    [ "$(windows_field "$1" pe)" = PE32+ ] || arch-test -n i386 >/dev/null 2>&1
+}
+
+# The command that runs the Windows programs here: Debian's `wine`, which
+# takes its 32-bit loader wherever wine32 is installed, or, where that
+# cannot run (wine_runs), the 64-bit loader itself.
+wine_loader() {
+    if arch-test -n i386 >/dev/null 2>&1; then
+        echo wine
+    else
+        echo /usr/lib/wine/wine64
+    fi
+}
+
 # Wine as the tests run it, exported by the code that runs Wine: a prefix of
 # the project's own, in build-wine (of wine_prefix_architecture's: it runs
 # every build), no Mono or Gecko installer, and no Wayland driver (Wine 10's
