@@ -327,22 +327,20 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
     ASSERT_NO_FATAL_FAILURE(setDosAttrib(
         readOnly, version5Value(0x11, 0x06, fileTimeTicks(utc(1999, 1, 1, 0, 0, 0)))));
     chmod(readOnly.c_str(), 0444);
-    // A rename keeps the file's times, its birth time too.
+    // A rename keeps the file's times, its birth time too. Each file's report
+    // with its record, and derived: where every reading met a rename (a
+    // rename moves the held file's change time), as on a busy machine, or
+    // where the records are read through the name (without /proc, or under
+    // qemu-user, which hands on no mount numbers), which led elsewhere.
     const std::string readOnlyTimes[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
-    std::vector<Lines> shown = {
+    const std::vector<Lines> shown = {
         fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText),
         fullReport(name, "6", "1.1.1999/1.0.0.0/5", readOnlyTimes[0], readOnlyTimes[1]),
+        fullReport(name, "32", creationText(writable, kWinterWriteText, kBerlin),
+                   kWinterWriteText, kSummerAccessText),
+        fullReport(name, "33", creationText(readOnly, "", kBerlin), readOnlyTimes[0],
+                   readOnlyTimes[1]),
     };
-    if (!gOptions.emulator.empty()) {
-        // qemu-user hands on no mount numbers, so /proc is not used: the
-        // records are read through the name, which may lead elsewhere at
-        // every try, and are then passed over.
-        shown.push_back(fullReport(name, "32",
-                                     creationText(writable, kWinterWriteText, kBerlin),
-                                     kWinterWriteText, kSummerAccessText));
-        shown.push_back(fullReport(name, "33", creationText(readOnly, "", kBerlin),
-                                     readOnlyTimes[0], readOnlyTimes[1]));
-    }
     const pid_t swapper = fork();
     if (swapper == 0) {
         for (;;) {
@@ -355,27 +353,37 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
         }
     }
     ASSERT_GT(swapper, 0);
+    // The name leads to the folder, or to nothing between two renames, for
+    // some of the runs: those are "file not found".
     int mixed = 0;
-    int reports = 0;
+    int notFoundRuns = 0;
+    std::vector<int> each(shown.size());
     for (int i = 0; i < 30; ++i) {
         Invocation run;
         run.args = {name};
         run.wrapper = tracer(trace, kFstatfsCalls,
                              {std::string(kFstatfsCalls) + ":delay_exit=20000"});
         const Lines lines = reportOf(run);
-        if (lines == notFound(name))
+        if (lines == notFound(name)) {
+            ++notFoundRuns;
             continue;
-        ++reports;
+        }
         EXPECT_GE(injectedCalls(traceOf(trace), "fstatfs"), 1) << "the open was not held";
-        if (std::find(shown.begin(), shown.end(), lines) == shown.end()) {
+        const auto which = std::find(shown.begin(), shown.end(), lines);
+        if (which == shown.end()) {
             ++mixed;
-            ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
+            ADD_FAILURE() << "a report that is no one file's: " << ::testing::PrintToString(lines);
+        } else {
+            ++each[static_cast<std::size_t>(which - shown.begin())];
         }
     }
     kill(swapper, SIGKILL);
     waitpid(swapper, nullptr, 0);
+    std::printf("of 30 reports of %s: %d %d with their records, %d %d derived, %d not found, "
+                "%d of no one file\n",
+                name.c_str(), each[0], each[1], each[2], each[3], notFoundRuns, mixed);
     EXPECT_EQ(mixed, 0);
-    EXPECT_GT(reports, 0) << "no run found a file under the name";
+    EXPECT_LT(notFoundRuns, 30) << "no run found a file under the name";
 }
 
 // Why a case that covers /proc cannot run here, or null.
@@ -572,7 +580,8 @@ int mixedReports(const std::string& name, const std::vector<Lines>& reports,
         const auto which = std::find(reports.begin(), reports.end(), lines);
         if (which == reports.end()) {
             if (++mixed <= 3)
-                ADD_FAILURE() << "a report of two files: " << ::testing::PrintToString(lines);
+                ADD_FAILURE() << "a report that is no one file's: "
+                              << ::testing::PrintToString(lines);
         } else {
             ++shown[static_cast<std::size_t>(which - reports.begin())];
         }
@@ -580,7 +589,7 @@ int mixedReports(const std::string& name, const std::vector<Lines>& reports,
     std::printf("of %d reports of %s:", runs, name.c_str());
     for (const int count : shown)
         std::printf(" %d", count);
-    std::printf(" as given, %d mixed\n", mixed);
+    std::printf(" as given, %d of no one file\n", mixed);
     if (shownOut != nullptr)
         *shownOut = shown;
     return mixed;

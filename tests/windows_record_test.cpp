@@ -8,6 +8,7 @@
 // table holds on a big-endian machine as on any other.
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include <linux/magic.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
+#include <sys/xattr.h>
 
 #include <gtest/gtest.h>
 
@@ -375,10 +377,12 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
     }
 }
 
-// The system's reader takes a request that the file's driver does not
-// answer (FAT's, of a file in /tmp) for no value: the word is then derived,
-// as on an exFAT volume before Linux 6.8.
-TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
+// The system's reader asks the driver of the file opened again for reading:
+// a request every regular file's driver answers (FIONREAD, the bytes left to
+// read) gives the file's size, and one the file's driver does not answer
+// (FAT's, of a file in /tmp) gives none, so that the word is then derived, as
+// on an exFAT volume before Linux 6.8.
+TEST(WindowsRecord, TheSystemReaderAsksTheDriverOfTheFileOpenedForReading)
 {
     struct statfs tmp = {};
     ASSERT_EQ(statfs("/tmp", &tmp), 0);
@@ -387,38 +391,69 @@ TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
     char path[] = "/tmp/quorvane-reader-XXXXXX";
     OpenFile file;
     ASSERT_NO_FATAL_FAILURE(holdNewFile(path, &file));
-    std::uint32_t byte = 0;
+    ASSERT_EQ(truncate(path, 6), 0);
+    ASSERT_TRUE(fileStatus(file.fd, &file.status));
     {
-        RecordReading reading(file, file.status);
+        // As on a medium whose name may be opened where there is no /proc.
+        RecordReading reading(file, file.status, true);
+        int left = 0;
+        EXPECT_TRUE(kSystemReader.driverRequest(reading, FIONREAD, &left));
+        EXPECT_EQ(left, 6);
+        std::uint32_t byte = 0;
         EXPECT_FALSE(kSystemReader.driverRequest(reading, FAT_IOCTL_GET_ATTRIBUTES, &byte));
     }
     closeOpenFile(file);
     unlink(path);
 }
 
-// The held file is opened again for its records only where it is still the
+// Why this machine's /proc/self/fd cannot be used here, by the test's own
+// look: /proc is the kernel's, and statx hands on its mount's number (not
+// under qemu-user); or null.
+const char* whyNoProcLinks()
+{
+    struct statfs proc = {};
+    struct statx mount = {};
+    if (statfs("/proc", &proc) != 0 || proc.f_type != PROC_SUPER_MAGIC)
+        return "/proc is not the kernel's proc file system here";
+    if (statx(AT_FDCWD, "/proc", 0, STATX_MNT_ID, &mount) != 0 ||
+        (mount.stx_mask & STATX_MNT_ID) == 0 || mount.stx_mnt_id == 0)
+        return "statx hands on no mount numbers here (qemu-user)";
+    return nullptr;
+}
+
+// The held file is reached again for its records only where it is still the
 // file they are read for: the same device, inode and birth time, with the
 // times, size, mode and owner of the status they are read with. On a
 // pass-through file system another file can show the same device and inode
-// in its place, so that each field counts by itself. Through /proc the file
-// is found after its name moved; without the kernel's /proc (or where
-// statx hands on no mount numbers, as under qemu-user) it is found by its
-// name, which then leads nowhere.
-TEST(WindowsRecord, TheFileIsOpenedAgainOnlyAsItWasRead)
+// in its place, so that each field counts by itself, through /proc and by
+// name alike. Through /proc the file is found after its name moved; by name
+// it is then not found.
+TEST(WindowsRecord, TheFileIsReachedAgainOnlyAsItWasRead)
 {
     char path[] = "/tmp/quorvane-reopen-XXXXXX";
     OpenFile file;
     ASSERT_NO_FATAL_FAILURE(holdNewFile(path, &file));
     const struct statx read = file.status;
-    const auto openedAgain = [&](const OpenFile& held, const struct statx& status) {
-        const int fd = openForReading(held, status);
+    struct statx own = {};
+    ASSERT_EQ(statx(AT_FDCWD, path, 0, STATX_BTIME, &own), 0);
+    const bool birth = (own.stx_mask & STATX_BTIME) != 0;
+    const char* noProc = whyNoProcLinks();
+    const auto throughProc = [&](const OpenFile& held, const struct statx& status) {
+        const int fd = openThroughProc(held, status);
         struct stat opened = {};
         const bool same = fd >= 0 && fstat(fd, &opened) == 0 && opened.st_ino == read.stx_ino;
         if (fd >= 0)
             close(fd);
         return same;
     };
-    EXPECT_TRUE(openedAgain(file, read));
+    const auto byName = [](const OpenFile& held, const struct statx& status) {
+        HeldName name;
+        return name.find(held, status);
+    };
+    if (noProc == nullptr) {
+        EXPECT_TRUE(throughProc(file, read));
+    }
+    EXPECT_TRUE(byName(file, read));
 
     using Change = void (*)(struct statx&, FileIdentity&);
     const std::pair<const char*, Change> changes[] = {
@@ -435,30 +470,86 @@ TEST(WindowsRecord, TheFileIsOpenedAgainOnlyAsItWasRead)
         {"birth nanosecond", [](struct statx&, FileIdentity& id) { id.birthNanoseconds ^= 1; }},
     };
     for (const auto& [field, change] : changes) {
-        if (!file.identity.hasBirth && std::string_view(field).substr(0, 5) == "birth")
+        if (!birth && std::string_view(field).substr(0, 5) == "birth")
             continue;
         OpenFile held = file;
         struct statx status = read;
         change(status, held.identity);
-        EXPECT_FALSE(openedAgain(held, status)) << "another " << field;
+        if (noProc == nullptr) {
+            EXPECT_FALSE(throughProc(held, status)) << "another " << field << ", through /proc";
+        }
+        EXPECT_FALSE(byName(held, status)) << "another " << field << ", by name";
     }
 
-    struct statfs proc = {};
-    struct statx mount = {};
-    const bool kernelProc = statfs("/proc", &proc) == 0 && proc.f_type == PROC_SUPER_MAGIC &&
-                            statx(AT_FDCWD, "/proc", 0, STATX_MNT_ID, &mount) == 0 &&
-                            (mount.stx_mask & STATX_MNT_ID) != 0 && mount.stx_mnt_id != 0;
     const std::string moved = std::string(path) + "-moved";
     ASSERT_EQ(rename(path, moved.c_str()), 0);
     struct statx now = {}; // (a rename may move the change time)
     ASSERT_TRUE(fileStatus(file.fd, &now));
-    EXPECT_EQ(openedAgain(file, now), kernelProc) << "its name moved, /proc "
-                                                   << (kernelProc ? "the kernel's" : "not used");
-    const bool birth = file.identity.hasBirth;
+    EXPECT_FALSE(byName(file, now)) << "its name moved, by name";
+    if (noProc == nullptr) {
+        EXPECT_TRUE(throughProc(file, now)) << "its name moved, through /proc";
+    }
     closeOpenFile(file);
     unlink(moved.c_str());
+    std::string skipped;
     if (!birth)
-        GTEST_SKIP() << "/tmp shows no birth times: the birth time rows tested nothing";
+        skipped = "/tmp shows no birth times: the birth time rows did not run";
+    if (noProc != nullptr)
+        skipped += std::string(skipped.empty() ? "" : "; ") + "the rows through /proc: " + noProc;
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
+}
+
+// A record read through the held file's name, where its /proc link cannot
+// be used, is the held file's: read without opening it, from the folder that
+// holds it, which leaves the working folder as it was; a value read where
+// another file has taken the name meanwhile is refused, and so is one where
+// the name is no longer there.
+TEST(WindowsRecord, ARecordReadByNameIsTheHeldFilesOrNone)
+{
+    char folder[] = "/tmp/quorvane-name-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string held = std::string(folder) + "/held";
+    const std::string other = std::string(folder) + "/other";
+    for (const auto& [path, value] : {std::pair{held, "mine"}, std::pair{other, "theirs"}}) {
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        ASSERT_GE(fd, 0) << path;
+        close(fd);
+        ASSERT_EQ(setxattr(path.c_str(), "user.t", value, std::strlen(value), 0), 0) << path;
+    }
+    // By the name relative to the folder, from the folder.
+    char before[PATH_MAX];
+    ASSERT_NE(getcwd(before, sizeof before), nullptr);
+    ASSERT_EQ(chdir(folder), 0);
+    OpenFile file;
+    ASSERT_TRUE(openName("held", false, &file));
+    file.name = "held";
+    HeldName name;
+    ASSERT_TRUE(name.find(file, file.status));
+    char value[16] = {};
+    EXPECT_EQ(name.attribute("user.t", value, sizeof value), 4);
+    EXPECT_EQ(std::string(value, 4), "mine");
+    char after[PATH_MAX];
+    ASSERT_NE(getcwd(after, sizeof after), nullptr);
+    EXPECT_EQ(std::string(after), std::string(folder)) << "the working folder moved";
+
+    // Another file in its place.
+    const std::string away = std::string(folder) + "/away";
+    ASSERT_EQ(rename(held.c_str(), away.c_str()), 0);
+    ASSERT_EQ(rename(other.c_str(), held.c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(name.attribute("user.t", value, sizeof value), -1);
+    EXPECT_EQ(errno, ESTALE) << "another file's value";
+    // None in its place.
+    ASSERT_EQ(unlink(held.c_str()), 0);
+    errno = 0;
+    EXPECT_EQ(name.attribute("user.t", value, sizeof value), -1);
+    EXPECT_EQ(errno, ESTALE) << "no file under the name";
+
+    closeOpenFile(file);
+    ASSERT_EQ(chdir(before), 0);
+    unlink(away.c_str());
+    rmdir(folder);
 }
 
 TEST(WindowsRecord, MediaByFileSystemType)

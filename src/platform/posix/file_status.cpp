@@ -1,5 +1,6 @@
 #include "file_status.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <sys/sysmacros.h>
@@ -9,6 +10,24 @@ namespace {
 statx_timestamp timestamp(const timespec& time)
 {
     return statx_timestamp{time.tv_sec, static_cast<std::uint32_t>(time.tv_nsec), 0};
+}
+
+// Whether statx itself is refused here: some container sandboxes answer it
+// EPERM, kernels before 4.11 ENOSYS. Asked once, of "/", where a statx of a
+// file first fails so: an error of that file's (a FUSE file system's own
+// EPERM, say) is its answer, not a refusal.
+enum class Refused : std::uint8_t { Unknown, Yes, No };
+Refused gStatxRefused = Refused::Unknown;
+
+bool statxRefused()
+{
+    if (gStatxRefused == Refused::Unknown) {
+        struct statx root = {};
+        const bool refused = statx(AT_FDCWD, "/", 0, STATX_TYPE, &root) != 0 &&
+                             (errno == EPERM || errno == ENOSYS);
+        gStatxRefused = refused ? Refused::Yes : Refused::No;
+    }
+    return gStatxRefused == Refused::Yes;
 }
 
 } // namespace
@@ -22,6 +41,8 @@ bool statusAt(int folder, const char* path, int flags, struct statx* status)
 {
     if (statx(folder, path, flags, kStatusMask, status) == 0)
         return true;
+    if ((errno != EPERM && errno != ENOSYS) || !statxRefused())
+        return false;
     // fstatat, which takes the same flags; of a descriptor itself it is what
     // fstat is on Linux, whose nanoseconds qemu-user 10 drops on some
     // targets (s390x).

@@ -9,10 +9,12 @@
 constexpr unsigned kStatusMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_INO |
                                  STATX_SIZE | STATX_BTIME | STATX_ATIME | STATX_MTIME | STATX_CTIME;
 
-// The status of an open file, as statx gives it. Where statx is refused (some
-// container sandboxes answer EPERM, and the C library falls back to the older
-// calls only on ENOSYS), fstat's: the same type, mode, identity and times, and
-// no birth time. False when neither can read it. `sync` AT_STATX_FORCE_SYNC
+// The status of an open file, as statx gives it. Where statx itself is
+// refused (some container sandboxes answer EPERM, and the C library falls
+// back to the older calls only on ENOSYS), fstat's: the same type, mode,
+// identity and times, and no birth time. False when the file's status cannot
+// be read: where statx answers for the file (a FUSE file system that finds
+// it gone, say), its answer stands. `sync` AT_STATX_FORCE_SYNC
 // asks the file system itself, past what the kernel keeps of it.
 bool fileStatus(int fd, struct statx* status, int sync = 0);
 

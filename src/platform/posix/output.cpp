@@ -14,18 +14,39 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
 namespace {
 
-// Room for the longest line, so that each line leaves in one write and
-// readers appending to one file get whole lines: the path line, whose path is
-// one command-line argument, at most 32 pages (MAX_ARG_STRLEN; 2 MiB with
-// 64 KiB pages). A longer line could only be written in parts, in order.
-char gLine[32 * 65536 + 64];
+// The line being made. Each line leaves in one write, so that readers
+// appending to one file get whole lines: most fit here; a longer one (the
+// path line, whose path is one command-line argument, up to MAX_ARG_STRLEN:
+// 32 pages) is given room for itself on the heap, so that a run's address
+// space holds no buffer it does not need (under a tight address-space limit
+// the C library needs that room to load the zone). Where there is no room
+// for it, the line leaves in parts, in order.
+char gShort[4096];
+char* gLine = gShort;
+std::size_t gCapacity = sizeof gShort;
 std::size_t gLength = 0;
+
+// Room for `size` bytes of the line, where memory allows.
+void makeRoom(std::size_t size)
+{
+    std::size_t capacity = gCapacity;
+    while (capacity < size)
+        capacity *= 2;
+    void* room = gLine == gShort ? std::malloc(capacity) : std::realloc(gLine, capacity);
+    if (room == nullptr)
+        return;
+    if (gLine == gShort)
+        std::memcpy(room, gShort, gLength);
+    gLine = static_cast<char*>(room);
+    gCapacity = capacity;
+}
 
 // How long to pause before asking poll again when it could not wait at all.
 constexpr int kPollRetryMs = 10;
@@ -71,16 +92,18 @@ void flushLine()
 
 } // namespace
 
-// The line is never full between calls: a full one leaves at once.
+// The line always leaves room for its end.
 void writeText(const char* text, std::size_t length)
 {
+    if (gLength + length + 1 > gCapacity)
+        makeRoom(gLength + length + 1);
     while (length > 0) {
-        const std::size_t part = std::min(length, sizeof gLine - gLength);
+        const std::size_t part = std::min(length, gCapacity - 1 - gLength);
         std::memcpy(gLine + gLength, text, part);
         gLength += part;
         text += part;
         length -= part;
-        if (gLength == sizeof gLine)
+        if (length > 0)
             flushLine();
     }
 }

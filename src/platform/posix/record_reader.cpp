@@ -5,20 +5,21 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include "reopen.h"
-
 namespace {
 
 ssize_t readAttribute(RecordReading& reading, const char* name, void* value, std::size_t size)
 {
     if (ownProcLink(reading.file.fd))
         return getxattr(FdPath(reading.file.fd).c_str(), name, value, size);
-    const int fd = reading.readableFd();
-    if (fd < 0) {
+    const HeldName* held = reading.heldName();
+    if (held == nullptr) {
         errno = EACCES;
         return -1;
     }
-    return fgetxattr(fd, name, value, size);
+    const ssize_t result = held->attribute(name, value, size);
+    if (result < 0 && errno == ESTALE)
+        reading.setNameMoved();
+    return result;
 }
 
 bool askDriver(RecordReading& reading, unsigned long request, void* value)
@@ -39,11 +40,27 @@ RecordReading::~RecordReading()
 
 int RecordReading::readableFd()
 {
-    if (!tried_) {
-        tried_ = true;
-        readFd_ = openForReading(file, status);
+    if (!triedFd_) {
+        triedFd_ = true;
+        if (ownProcLink(file.fd)) {
+            readFd_ = openThroughProc(file, status);
+        } else if (const HeldName* held = heldName()) {
+            bool moved = false;
+            readFd_ = held->openForReading(onlyFilesAndFolders_, &moved);
+            if (moved)
+                setNameMoved();
+        }
     }
     return readFd_;
+}
+
+const HeldName* RecordReading::heldName()
+{
+    if (!triedName_) {
+        triedName_ = true;
+        foundName_ = name_.find(file, status);
+    }
+    return foundName_ ? &name_ : nullptr;
 }
 
 bool readExactly(const RecordReader& read, RecordReading& reading, const char* name, void* value,

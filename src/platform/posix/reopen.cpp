@@ -1,13 +1,14 @@
 #include "reopen.h"
 
+#include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <string_view>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "file_status.h"
@@ -37,26 +38,15 @@ bool kernelProc()
     return gProc == Proc::Kernel;
 }
 
-// The held file, as it is now: the same file, with the times, size, mode
-// and owner of the status `held`.
-bool isTheFileNow(const struct statx& status, const OpenFile& file, const struct statx& held)
-{
-    return sameFile(identityOf(status), file.identity) &&
-           sameTime(status.stx_ctime, held.stx_ctime) &&
-           sameTime(status.stx_mtime, held.stx_mtime) && status.stx_size == held.stx_size &&
-           status.stx_mode == held.stx_mode && status.stx_uid == held.stx_uid &&
-           status.stx_gid == held.stx_gid;
-}
-
 // A descriptor opened again: the held regular file, as it is now.
 bool isTheFileNow(int fd, const OpenFile& file, const struct statx& held)
 {
     struct statx status = {};
-    return fileStatus(fd, &status) && S_ISREG(status.stx_mode) && isTheFileNow(status, file, held);
+    return fileStatus(fd, &status) && S_ISREG(status.stx_mode) && isTheFile(status, file, held);
 }
 
 // A name that another program keeps moving may lead to another file, or to
-// none, for a moment: so many opens by name are tried.
+// none, for a moment: so many looks by name are tried.
 constexpr int kNameTries = 3;
 // Symbolic links followed by hand, at most, as the kernel follows at most 40.
 constexpr int kMaxLinks = 40;
@@ -72,14 +62,10 @@ void closeIfOpen(int fd)
         close(fd);
 }
 
-// The held file opened again for reading through its name, one step at a
-// time, so that only that regular file is ever opened, whatever the name or
-// a folder on its way leads to meanwhile: the folder of the last component
-// is held, the component is looked at without following it, and only where
-// it is the held file is it opened from that folder, without following a
-// link (a link put in its place meanwhile is not opened). A component that
-// is a symbolic link is read and followed, from the folder that holds it.
-int openByName(const OpenFile& file, const struct statx& held)
+// One look for the held file by its name (HeldName): the folder of its last
+// component, held open, and that component, which is the held regular file
+// now; -1 where the name leads elsewhere.
+int findOnce(const OpenFile& file, const struct statx& held, char (&component)[NAME_MAX + 1])
 {
     char path[PATH_MAX];
     const std::size_t length = std::strlen(file.name);
@@ -102,7 +88,9 @@ int openByName(const OpenFile& file, const struct statx& held)
         closeIfOpen(from);
         from = -1;
         struct statx status = {};
-        if (folder < 0 || *base == '\0' || !statusAt(folder, base, AT_SYMLINK_NOFOLLOW, &status)) {
+        const std::size_t baseLength = std::strlen(base);
+        if (folder < 0 || baseLength == 0 || baseLength > NAME_MAX ||
+            !statusAt(folder, base, AT_SYMLINK_NOFOLLOW, &status)) {
             closeIfOpen(folder);
             return -1;
         }
@@ -118,21 +106,26 @@ int openByName(const OpenFile& file, const struct statx& held)
             from = folder; // a relative target is relative to the link's folder
             continue;
         }
-        int fd = -1;
-        if (S_ISREG(status.stx_mode) && isTheFileNow(status, file, held))
-            fd = openat(folder, base, kReadFlags | O_NOFOLLOW);
-        closeIfOpen(folder);
-        if (fd >= 0 && !isTheFileNow(fd, file, held)) {
-            close(fd);
-            fd = -1;
+        if (!S_ISREG(status.stx_mode) || !isTheFile(status, file, held)) {
+            closeIfOpen(folder);
+            return -1;
         }
-        return fd;
+        std::memcpy(component, base, baseLength + 1);
+        return folder;
     }
     closeIfOpen(from);
     return -1;
 }
 
 } // namespace
+
+bool isTheFile(const struct statx& now, const OpenFile& file, const struct statx& held)
+{
+    return sameFile(identityOf(now), file.identity) && sameTime(now.stx_ctime, held.stx_ctime) &&
+           sameTime(now.stx_mtime, held.stx_mtime) && now.stx_size == held.stx_size &&
+           now.stx_mode == held.stx_mode && now.stx_uid == held.stx_uid &&
+           now.stx_gid == held.stx_gid;
+}
 
 FdPath::FdPath(int fd)
 {
@@ -156,22 +149,79 @@ bool ownProcLink(int fd)
 
 // Only a regular file is opened again (a device's open may act), and only a
 // descriptor of the held file is kept.
-int openForReading(const OpenFile& file, const struct statx& status)
+int openThroughProc(const OpenFile& file, const struct statx& status)
 {
-    if (!file.regular)
+    if (!file.regular || !ownProcLink(file.fd))
         return -1;
-    if (ownProcLink(file.fd)) {
-        const int fd = openat(AT_FDCWD, FdPath(file.fd).c_str(), kReadFlags);
-        if (fd >= 0 && isTheFileNow(fd, file, status))
-            return fd;
-        if (fd >= 0)
-            close(fd);
+    const int fd = openat(AT_FDCWD, FdPath(file.fd).c_str(), kReadFlags);
+    if (fd >= 0 && isTheFileNow(fd, file, status))
+        return fd;
+    closeIfOpen(fd);
+    return -1;
+}
+
+HeldName::~HeldName()
+{
+    closeIfOpen(folder_);
+}
+
+bool HeldName::find(const OpenFile& file, const struct statx& status)
+{
+    closeIfOpen(folder_);
+    folder_ = -1;
+    file_ = &file;
+    status_ = &status;
+    if (!file.regular || file.name == nullptr)
+        return false;
+    for (int tries = kNameTries; tries > 0 && folder_ < 0; --tries)
+        folder_ = findOnce(file, status, base_);
+    return folder_ >= 0;
+}
+
+ssize_t HeldName::attribute(const char* name, void* value, std::size_t size) const
+{
+    if (folder_ < 0) {
+        errno = ENOENT;
         return -1;
     }
-    for (int tries = kNameTries; tries > 0; --tries) {
-        const int fd = openByName(file, status);
-        if (fd >= 0)
-            return fd;
+    // The working folder is left only where it can be taken again: a
+    // process may stand in a folder it may no longer search.
+    const int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (here < 0 || fchdir(here) != 0 || fchdir(folder_) != 0) {
+        closeIfOpen(here);
+        return -1;
     }
+    const ssize_t result = lgetxattr(base_, name, value, size);
+    const int error = errno;
+    struct statx now = {};
+    const bool still = statusAt(folder_, base_, AT_SYMLINK_NOFOLLOW, &now) &&
+                       S_ISREG(now.stx_mode) && isTheFile(now, *file_, *status_);
+    // Back where it stood, which it could take a moment ago. Where it no
+    // longer can, the reading counts as none, and a later look by a
+    // relative name starts from the held folder, where it takes nothing but
+    // the held file (every look is checked).
+    const bool back = fchdir(here) == 0;
+    close(here);
+    if (!still || !back) {
+        errno = still ? EACCES : ESTALE;
+        return -1;
+    }
+    errno = error;
+    return result;
+}
+
+int HeldName::openForReading(bool onlyFilesAndFolders, bool* moved) const
+{
+    struct statx folder = {};
+    if (folder_ < 0 || !onlyFilesAndFolders || !fileStatus(folder_, &folder) ||
+        folder.stx_dev_major != file_->identity.devMajor ||
+        folder.stx_dev_minor != file_->identity.devMinor)
+        return -1;
+    const int fd = openat(folder_, base_, kReadFlags | O_NOFOLLOW);
+    if (fd >= 0 && isTheFileNow(fd, *file_, *status_))
+        return fd;
+    if (fd >= 0)
+        *moved = true;
+    closeIfOpen(fd);
     return -1;
 }

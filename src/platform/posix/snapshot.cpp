@@ -42,7 +42,8 @@ bool takeSnapshot(const OpenFile& file, Snapshot* snapshot)
         struct statx after = {};
         if (!fileStatus(file.fd, &after, sync))
             return false;
-        if (unchanged(before, after) && sameFile(identityOf(after), file.identity)) {
+        if (!record.nameMoved && unchanged(before, after) &&
+            sameFile(identityOf(after), file.identity)) {
             *snapshot = {true, after, record};
             return true;
         }

@@ -43,7 +43,7 @@ WindowsRecord windowsRecord(const OpenFile& file, const struct statx& status,
                             const RecordReader& read)
 {
     const Medium* medium = mediumOf(file.fsType);
-    RecordReading reading(file, status);
+    RecordReading reading(file, status, medium != nullptr && medium->onlyFilesAndFolders);
     const MediumRecord recorded =
         medium != nullptr ? medium->record(reading, read) : MediumRecord{};
     // A file server's record, read once, where the medium's leaves anything open.
@@ -62,6 +62,7 @@ WindowsRecord windowsRecord(const OpenFile& file, const struct statx& status,
         record.creationTime = recorded.creationTime;
     else if (stored.hasCreationTime)
         record.creationTime = fileTimeFromTicks(stored.creationTime);
+    record.nameMoved = reading.nameMoved();
     return record;
 }
 

@@ -31,6 +31,10 @@ const Medium* mediumOf(std::uint32_t fsType);
 struct WindowsRecord {
     DWORD word = 0;
     FILETIME creationTime{}; // outside the FILETIME range: with its top bit set
+    // The file's name, through which its records were read (no /proc link of
+    // its own), led to another file meanwhile: what was read may be that
+    // file's, and the reading is to be made again.
+    bool nameMoved = false;
 };
 
 // The word and creation time of the open file, whose status is `status`,

@@ -24,4 +24,4 @@ MediumRecord shareRecord(RecordReading& reading, const RecordReader& read)
 } // namespace
 
 // SMB1, and SMB2 and SMB3.
-const Medium kWindowsShare = {{CIFS_SUPER_MAGIC, SMB2_SUPER_MAGIC}, shareRecord, false};
+const Medium kWindowsShare = {{CIFS_SUPER_MAGIC, SMB2_SUPER_MAGIC}, shareRecord, false, false};

@@ -34,4 +34,4 @@ MediumRecord fatRecord(RecordReading& reading, const RecordReader& read)
 
 } // namespace
 
-const Medium kFatVolume = {{MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC}, fatRecord, false};
+const Medium kFatVolume = {{MSDOS_SUPER_MAGIC, EXFAT_SUPER_MAGIC}, fatRecord, false, true};

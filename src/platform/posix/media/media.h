@@ -38,6 +38,10 @@ struct Medium {
     // Whether a file server for Windows clients can have stored its record
     // (user.DOSATTRIB) there.
     bool mayHoldStoredRecord;
+    // Whether its file systems hold nothing but regular files and folders
+    // (no FIFO, device, socket or link), so that where there is no /proc a
+    // file's name may be opened for reading (reopen.h).
+    bool onlyFilesAndFolders;
 };
 
 // The statfs f_type numbers that <linux/magic.h> does not name: ntfs3's

@@ -41,7 +41,7 @@ MediumRecord ntfs3gRecord(RecordReading& reading, const RecordReader& read)
 
 } // namespace
 
-const Medium kNtfs3Volume = {{kNtfs3Magic, 0}, ntfs3Record, true};
+const Medium kNtfs3Volume = {{kNtfs3Magic, 0}, ntfs3Record, true, false};
 // Any FUSE file system may answer these names for its files, as it answers
 // stat: the file's own file system speaks.
-const Medium kFuseVolume = {{FUSE_SUPER_MAGIC, 0}, ntfs3gRecord, true};
+const Medium kFuseVolume = {{FUSE_SUPER_MAGIC, 0}, ntfs3gRecord, true, false};

@@ -79,4 +79,4 @@ MediumRecord zfsRecord(RecordReading& reading, const RecordReader& read)
 
 } // namespace
 
-const Medium kZfsPool = {{kZfsMagic, 0}, zfsRecord, true};
+const Medium kZfsPool = {{kZfsMagic, 0}, zfsRecord, true, false};
