@@ -492,18 +492,26 @@ TEST(Open, WithoutProcTheReportIsTheSame)
         _exit(127);
     }
     EXPECT_GT(running, 0);
-    for (const std::string& file : {recorded, folder.file(".dotfile"), folder.file("plain"),
-                                    folder / "links/relative", folder / "links/absolute",
-                                    folder / next, deepFile, program, leased}) {
+    // Each with its record, or without one: its word and birth time.
+    const std::string storedCreated = "3.2.2001/5.5.6.789/6";
+    const std::string dotfile = folder.file(".dotfile");
+    const std::string plain = folder.file("plain");
+    const std::pair<std::string, std::string> files[] = {
+        {recorded, "39"}, {dotfile, "34"}, {plain, "32"},
+        {folder / "links/relative", "39"}, {folder / "links/absolute", "39"}, {folder / next, "39"},
+        {deepFile, "39"}, {program, "39"}, {leased, "32"}};
+    for (const auto& [file, word] : files) {
         if (file != leased)
             setTimes(file, kWinterWrite, kSummerAccess);
-        Invocation withProc;
-        withProc.args = {file};
-        Invocation covered = withProc;
+        const bool stored = word == "39";
+        Invocation covered;
+        covered.args = {file};
         covered.wrapper = withoutProc();
-        const Lines expected = reportOf(withProc);
-        EXPECT_EQ(expected.size(), 9u) << file;
-        EXPECT_EQ(reportOf(covered), expected) << file;
+        EXPECT_EQ(reportOf(covered),
+                  fullReport(file, word,
+                             stored ? storedCreated : creationText(file, kWinterWriteText, kBerlin),
+                             kWinterWriteText, kSummerAccessText))
+            << file;
     }
     for (const pid_t child : {holder, running}) {
         if (child > 0) {
@@ -511,10 +519,9 @@ TEST(Open, WithoutProcTheReportIsTheSame)
             waitpid(child, nullptr, 0);
         }
     }
-    const Lines withStored = report({recorded});
-    ASSERT_EQ(withStored.size(), 9u);
-    EXPECT_EQ(withStored[4], "Atributes:39");
-    EXPECT_EQ(withStored[6], "Created: 3.2.2001/5.5.6.789/6");
+    EXPECT_EQ(report({recorded}), fullReport(recorded, "39", storedCreated, kWinterWriteText,
+                                             kSummerAccessText))
+        << "with /proc";
     // A file directly under /, whose folder is / itself, run from another.
     // (qemu-user's -L would take / for the folder of the target's libraries.)
     if (gOptions.emulator.empty()) {
@@ -909,6 +916,7 @@ pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
         return helper;
     std::size_t line = 0;
     for (const TraceStep& step : steps) {
+        const std::size_t first = line; // past the last step's line
         for (bool found = false; !found;) {
             const Lines lines = traceOf(trace);
             for (; !found && line < lines.size(); ++line)
@@ -916,7 +924,8 @@ pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
                     return lines[line].find(text) != std::string::npos;
                 });
             if (!found) {
-                line = lines.empty() ? 0 : lines.size() - 1; // the last may be a call's start
+                // The last line may be a call's start, still being written.
+                line = std::max(first, lines.empty() ? std::size_t{0} : lines.size() - 1);
                 usleep(1000);
             }
         }
@@ -925,10 +934,10 @@ pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
     _exit(0);
 }
 
-// A record is read again, and a name opened again, where the first try met
-// a change: another program changes the file once while its records are
-// read, or moves its folder away while the file is opened again by name
-// (without /proc) and back before the next try. Each report shows the
+// A record is read again, and a name looked at again, where the first try
+// met a change: another program changes the file once while its records are
+// read, or moves its folder away while the file is looked for by its name
+// (without /proc), and back after the second look, before the last. Each report shows the
 // file's record. A file read meanwhile, where there is no birth time and the
 // creation time is the earliest of its times, is one moment's too: its
 // creation time is never the access time that the read moved.
@@ -984,7 +993,7 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
          tracer(trace, xattrCalls, {xattrCalls + ":delay_enter=300000:when=1"}),
          {{{"getxattr(", "user.DOSATTRIB"}, [&] { std::ifstream(unrecorded).get(); }}},
          unrecorded, readMoment},
-        {"its folder moved away while the file is opened by name the first time",
+        {"its folder moved away while the file is looked for by name, twice",
          gOptions.emulator.empty() ? whyNotWithoutProc()
                                    : "under qemu-user every open of qemu's own is delayed too, "
                                      "more than a run may take on some CPUs",
@@ -997,6 +1006,7 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
              return words;
          }(),
          {{{"fstatfs"}, [&] { rename(dir.c_str(), moved.c_str()); }},
+          {{folderOpen, "ENOENT"}, [] {}},
           {{folderOpen, "ENOENT"}, [&] { rename(moved.c_str(), dir.c_str()); }}}},
     };
     std::string skipped;
@@ -1026,24 +1036,175 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
         GTEST_SKIP() << skipped;
 }
 
-// Without /proc the file is opened again by name for its records, and
-// nothing is opened but the held regular file: another program keeps
-// exchanging the name with a symbolic link to a FIFO, on which a writer
-// waits for a reader; the writer is never let through (its data would be
-// lost), and every report is the file's or the FIFO's.
-TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
+// Another program takes away the read permission of one who is not root
+// while the tool, run as that user, reads the file's record, on a volume
+// whose change times are whole seconds, within the second of the file's
+// last change: the change time stands still and only the mode moved. The
+// record, which the user may then not read, is read again: the report is the
+// word derived from the new mode (READONLY), never the word derived from the
+// mode of before, which belongs to neither moment (the record showed then).
+TEST(Open, AChangeOfModeAloneWhileTheRecordIsReadIsReadAgain)
 {
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of records";
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
+    if (geteuid() != 0)
+        GTEST_SKIP() << "runs the tool as nobody, and changes a file of root's: needs root";
+    const WholeSecondVolume volume;
+    if (!volume.skipReason().empty())
+        GTEST_SKIP() << volume.skipReason();
+    ASSERT_TRUE(volume.mounted()) << volume.error();
+    Folder folder;
+    ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0); // nobody's tracer writes its trace here
+    const std::string trace = folder / "trace";
+    const std::string file = volume / "read";
+    std::ofstream(file) << "a line\n";
+    ASSERT_NO_FATAL_FAILURE(
+        setDosAttrib(file, version5Value(0x11, 0x22, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+    const Lines unreadable = fullReport(file, "33", kWinterWriteText, kWinterWriteText,
+                                        "14.7.2004/23.59.59.0/3");
+    bool stoodStill = false;
+    for (int tries = 0; tries < 10 && !stoodStill; ++tries) {
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        setTimes(file, kWinterWrite, kSummerAccess);
+        const std::int64_t changed = statOf(file).stx_ctime.tv_sec;
+        std::remove(trace.c_str());
+        const pid_t helper = onTrace(
+            trace, {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0400); }}});
+        ASSERT_GT(helper, 0);
+        Invocation run;
+        run.args = {file};
+        run.unprivileged = true;
+        run.wrapper = tracer(trace, "getxattr,lgetxattr",
+                             {"getxattr,lgetxattr:delay_enter=50000:when=1"});
+        const Lines lines = reportOf(run);
+        const bool done = waitpid(helper, nullptr, WNOHANG) == helper;
+        if (!done) {
+            kill(helper, SIGKILL);
+            waitpid(helper, nullptr, 0);
+        }
+        ASSERT_TRUE(done) << "the run ended before the mode changed";
+        stoodStill = statOf(file).stx_ctime.tv_sec == changed;
+        if (stoodStill) {
+            EXPECT_EQ(lines, unreadable);
+        }
+    }
+    EXPECT_TRUE(stoodStill) << "no change of mode came within the second of the file's last change";
+}
+
+// Without /proc the records are read through the file's name: another
+// program exchanges the name (renameat2 RENAME_EXCHANGE) with another file,
+// or with a symbolic link to it, between the look at the name and the
+// reading of its record (for the link, back again after the reading), on a
+// volume whose change times are whole seconds, within the second of the
+// files' last change, so that the held file's status shows no change. What
+// was read is no record of the held file: the report is the held file's,
+// with its record or derived, never the other file's record with the held
+// file's times.
+TEST(Open, WithoutProcARecordReadWhileTheNameIsExchangedIsNone)
+{
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
+    if (const char* why = whyNotWithoutProc())
+        GTEST_SKIP() << why;
+    const WholeSecondVolume volume;
+    if (!volume.skipReason().empty())
+        GTEST_SKIP() << volume.skipReason();
+    ASSERT_TRUE(volume.mounted()) << volume.error();
+    Folder folder;
+    const std::string trace = folder / "trace";
+    const std::string name = volume / "t";
+    const std::string other = volume / "u";
+    const std::string link = volume / "l";
+    // The held file's times, in whole seconds; the other file's are later.
+    const std::string accessed = "14.7.2004/23.59.59.0/3";
+    const std::vector<Lines> held = {
+        fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, accessed),
+        fullReport(name, "32", kWinterWriteText, kWinterWriteText, accessed),
+    };
+    const auto exchange = [&](const std::string& with) {
+        return [&name, with] {
+            renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, with.c_str(), RENAME_EXCHANGE);
+        };
+    };
+    const std::vector<std::string> look = {"statx(", "\"t\"", "AT_SYMLINK_NOFOLLOW"};
+    const std::vector<std::string> read = {"getxattr(", "user.DOSATTRIB"};
+    const std::pair<const char*, std::vector<TraceStep>> cases[] = {
+        {"the other file", {{look, exchange(other)}}},
+        {"a link to the other file, and back", {{look, exchange(link)}, {read, exchange(link)}}},
+    };
+    for (const auto& [what, steps] : cases) {
+        // A run in which the change time did not move (the exchange came
+        // within the second of the files' last change), a few tries at most.
+        bool stoodStill = false;
+        for (int tries = 0; tries < 10 && !stoodStill; ++tries) {
+            for (const std::string& path : {name, other, link})
+                std::remove(path.c_str());
+            for (const auto& [path, word, created, modified, accessedAt] :
+                 {std::tuple{name, 0x21u, utc(2001, 2, 3, 4, 5, 6), kWinterWrite, kSummerAccess},
+                  std::tuple{other, 0x06u, utc(1999, 1, 1, 0, 0, 0), utc(2010, 1, 1, 0, 0, 0),
+                             utc(2011, 1, 1, 0, 0, 0)}}) {
+                std::ofstream(path) << "a line\n";
+                ASSERT_NO_FATAL_FAILURE(
+                    setDosAttrib(path, version5Value(0x11, word, fileTimeTicks(created))));
+                setTimes(path, modified, accessedAt);
+            }
+            ASSERT_EQ(symlink("u", link.c_str()), 0);
+            const std::int64_t changed = statOf(name).stx_ctime.tv_sec;
+            const auto unmoved = [&] {
+                return statOf(name).stx_ctime.tv_sec == changed &&
+                       statOf(other).stx_ctime.tv_sec == changed;
+            };
+            if (!unmoved())
+                continue;
+            std::remove(trace.c_str());
+            const pid_t helper = onTrace(trace, steps);
+            ASSERT_GT(helper, 0);
+            Invocation run;
+            run.args = {name};
+            run.wrapper = withoutProc();
+            const std::vector<std::string> traced =
+                tracer(trace, "statx,lgetxattr,getxattr",
+                       {"statx:delay_exit=20000", "lgetxattr,getxattr:delay_exit=20000"});
+            run.wrapper.insert(run.wrapper.end(), traced.begin(), traced.end());
+            const Lines lines = reportOf(run);
+            const bool done = waitpid(helper, nullptr, WNOHANG) == helper;
+            if (!done) {
+                kill(helper, SIGKILL);
+                waitpid(helper, nullptr, 0);
+            }
+            ASSERT_TRUE(done) << what << ": the run ended before the last exchange";
+            stoodStill = unmoved();
+            EXPECT_NE(std::find(held.begin(), held.end(), lines), held.end())
+                << what << ": a report that is no one file's: " << ::testing::PrintToString(lines);
+        }
+        EXPECT_TRUE(stoodStill) << what << ": no exchange came within the second of the files' "
+                                           "last change";
+    }
+}
+
+// Without /proc the records are read through the file's name, and nothing
+// but the held regular file is ever opened: between the look at the name
+// and the reading of its record, another program renames a FIFO, or a
+// symbolic link to it, onto the name, while a writer waits for the FIFO's
+// reader. The writer is never let through (its data would be lost), and the
+// report is the held file's own, derived: its name leads elsewhere now.
+TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
+{
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
     if (const char* why = whyNotWithoutProc())
         GTEST_SKIP() << why;
     Folder folder;
-    const std::string name = folder.file("name");
+    const std::string name = folder / "name";
     const std::string fifo = folder / "fifo";
+    const std::string writersFifo = folder / "writers-fifo"; // the same FIFO
     const std::string link = folder / "link";
-    ASSERT_NO_FATAL_FAILURE(
-        setDosAttrib(name, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
-    setTimes(name, kWinterWrite, kSummerAccess);
+    const std::string trace = folder / "trace";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-    ASSERT_EQ(symlink("fifo", link.c_str()), 0);
+    ASSERT_EQ(::link(fifo.c_str(), writersFifo.c_str()), 0);
+    ASSERT_EQ(symlink("writers-fifo", link.c_str()), 0);
 
     // The writer counts each time a reader let it through.
     int counted[2];
@@ -1052,7 +1213,7 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
     if (writer == 0) {
         close(counted[0]);
         for (;;) {
-            const int fd = open(fifo.c_str(), O_WRONLY);
+            const int fd = open(writersFifo.c_str(), O_WRONLY);
             if (fd >= 0) {
                 (void)!write(counted[1], "x", 1);
                 close(fd);
@@ -1061,22 +1222,35 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
     }
     ASSERT_GT(writer, 0);
     close(counted[1]);
-    const pid_t exchanger = fork();
-    if (exchanger == 0) {
-        for (;;)
-            renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE);
-    }
-    ASSERT_GT(exchanger, 0);
-    int reports = 0;
-    for (int i = 0; i < racingRuns(300); ++i) {
+    // The look at the name's last component, without following it.
+    const std::vector<std::string> look = {"statx(", "\"name\"", "AT_SYMLINK_NOFOLLOW"};
+    for (const std::string& swapped : {fifo, link}) {
+        std::ofstream(name) << "a line\n";
+        ASSERT_NO_FATAL_FAILURE(
+            setDosAttrib(name, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+        setTimes(name, kWinterWrite, kSummerAccess);
+        const Lines derived = fullReport(name, "32", creationText(name, kWinterWriteText, kBerlin),
+                                         kWinterWriteText, kSummerAccessText);
+        std::remove(trace.c_str());
+        const pid_t helper =
+            onTrace(trace, {{look, [&] { rename(swapped.c_str(), name.c_str()); }}});
+        ASSERT_GT(helper, 0);
         Invocation run;
         run.args = {name};
         run.wrapper = withoutProc();
+        const std::vector<std::string> traced =
+            tracer(trace, "statx", {"statx:delay_exit=100000"});
+        run.wrapper.insert(run.wrapper.end(), traced.begin(), traced.end());
         const Lines lines = reportOf(run);
-        reports += lines.size() == 9 ? 1 : 0;
+        const bool done = waitpid(helper, nullptr, WNOHANG) == helper;
+        if (!done) {
+            kill(helper, SIGKILL);
+            waitpid(helper, nullptr, 0);
+        }
+        EXPECT_TRUE(done) << swapped << ": the run ended before the name was swapped";
+        EXPECT_EQ(lines, derived) << swapped;
+        rename(name.c_str(), swapped.c_str());
     }
-    kill(exchanger, SIGKILL);
-    waitpid(exchanger, nullptr, 0);
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     fcntl(counted[0], F_SETFL, O_NONBLOCK);
@@ -1084,7 +1258,6 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForALinkToOne)
     const ssize_t released = read(counted[0], buffer, sizeof buffer);
     close(counted[0]);
     EXPECT_LE(released, 0) << "the FIFO's writer was let through";
-    EXPECT_GT(reports, 0);
 }
 
 // Why the FUSE file system `program` (with its Debian package's reason) cannot
@@ -1103,11 +1276,11 @@ const char* whyNoFuseMount(const char* program, const char* notInstalled)
 // A pass-through file system: bindfs (FUSE) finds a file by its path for
 // every call and hands on the inode numbers of the file systems below it.
 // A tmpfs holding two more tmpfs (a/ and b/, whose first files have the same
-// inode number), seen through bindfs for the lifetime of the object.
-// `skipReason` is set where this machine cannot mount one.
+// inode number), seen through bindfs for the lifetime of the object, with
+// bindfs's `options`. `skipReason` is set where this machine cannot mount one.
 class PassThrough {
 public:
-    PassThrough()
+    explicit PassThrough(const std::string& options = "")
     {
         if (const char* why =
                 whyNoFuseMount("bindfs", "bindfs (Debian package bindfs) is not installed")) {
@@ -1125,7 +1298,7 @@ public:
             return;
         }
         mounted_ = 1;
-        if (shell("bindfs '" + source_ + "' '" + view_ + "'") != 0) {
+        if (shell("bindfs " + options + " '" + source_ + "' '" + view_ + "'") != 0) {
             error_ = "bindfs (Debian package bindfs) cannot mount the view";
             return;
         }
@@ -1158,17 +1331,16 @@ private:
     int mounted_ = 0;
 };
 
-// How many statx calls a program of the build (the tool where `tool` is
-// empty) makes before its first line: its loader's (and a sanitizer's
-// run-time's), which a sandbox that refuses statx refuses to every program
-// of the build.
-int statxCallsBeforeTheFirstLine(const Folder& folder, const std::string& tool = "")
+// How many statx calls the program `tool` of the build (status_probe, which
+// makes none of its own before its first line) makes before its first line:
+// its loader's (and a sanitizer's run-time's), which a sandbox that refuses
+// statx refuses to every program of the build alike.
+int statxCallsBeforeTheFirstLine(const Folder& folder, const std::string& tool)
 {
     const std::string trace = folder / "trace";
     Invocation run;
     run.tool = tool;
-    if (!tool.empty())
-        run.args = {folder.path()};
+    run.args = {folder.path()};
     run.wrapper = tracer(trace, "statx,write");
     runTool(run);
     int calls = 0;
@@ -1181,8 +1353,9 @@ int statxCallsBeforeTheFirstLine(const Folder& folder, const std::string& tool =
     return calls;
 }
 
-// strace's injection that refuses statx from a program's own first call on.
-std::string statxRefusedAfterStartUp(const Folder& folder, const std::string& tool = "")
+// strace's injection that refuses statx from a program's own first call on,
+// as the probe `tool` shows where that is.
+std::string statxRefusedAfterStartUp(const Folder& folder, const std::string& tool)
 {
     return "statx:error=EPERM:when=" +
            std::to_string(statxCallsBeforeTheFirstLine(folder, tool) + 1) + "+";
@@ -1190,9 +1363,10 @@ std::string statxRefusedAfterStartUp(const Folder& folder, const std::string& to
 
 // Some container sandboxes refuse statx (EPERM), where the C library falls
 // back to the older calls only on ENOSYS: the report uses them, and the
-// creation time is then the earliest of the other times. statx is refused
+// creation time is then the earliest of the other times; and, with the
+// kernel's /proc, the file is never opened for reading. statx is refused
 // from the tool's own first call on: where the loader needs it, it is let
-// through there. Where the C library's older calls are statx themselves
+// through there, as the probe shows. Where the C library's older calls are statx themselves
 // (32-bit targets with 64-bit time, mips64el), a sandbox that refuses it
 // leaves nothing to report with, and this cannot be tested: a probe of the
 // build's own (tests/status_probe), refused statx the same way, finds that out.
@@ -1217,7 +1391,7 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
         GTEST_SKIP() << "this build's C library reads a file's status with statx alone: "
                         "where statx is refused, there is no status to report";
 
-    const std::string refused = statxRefusedAfterStartUp(folder);
+    const std::string refused = statxRefusedAfterStartUp(folder, probe.tool);
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x21, stored);
     const std::string recorded = folder.file("recorded");
@@ -1245,11 +1419,19 @@ TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
         setTimes(c.file, kWinterWrite, kSummerAccess);
         Invocation run;
         run.args = {c.file};
-        run.wrapper = tracer(trace, "%%stat", {refused});
+        run.wrapper = tracer(trace, "%%stat,openat", {refused});
         EXPECT_EQ(reportOf(run),
                   fullReport(c.file, c.word, c.created, kWinterWriteText, kSummerAccessText))
             << c.file;
         EXPECT_GT(injectedCalls(traceOf(trace), "statx"), 0) << "no statx of the tool's was refused";
+        const std::string base = fs::path(c.file).filename();
+        for (const std::string& line : traceOf(trace)) {
+            const bool named = line.find("/" + base + "\"") != std::string::npos ||
+                               line.find("\"" + base + "\"") != std::string::npos;
+            if (callOf(line) == "openat" && named && line.find("O_PATH") == std::string::npos) {
+                ADD_FAILURE() << c.file << ": opened for reading: " << line;
+            }
+        }
         // The older calls take AT_EMPTY_PATH, AT_NO_AUTOMOUNT and
         // AT_SYMLINK_NOFOLLOW alone (fstatat(2)), which strace names: a
         // kernel or sandbox that holds to that refuses any other flag.
@@ -1970,6 +2152,29 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
             << "ulimit -n 4";
     }
 
+    // Its statfs interrupted once, which is asked again: the volume's record.
+    // Failing (a FUSE daemon's may), where the medium cannot be told: no file
+    // the report can be made of.
+    const char* noTracer = whyNoTracer();
+    if (noTracer == nullptr) {
+        Folder folder;
+        const std::string trace = folder / "trace";
+        const std::string file = volume / cases[0].name;
+        const std::pair<const char*, Lines> faults[] = {
+            {"EINTR", fullReport(file, "39", "5.3.2004/9.7.3.0/5", kWinterWriteText,
+                                 kSummerAccessText)},
+            {"EIO", notFound(file)},
+        };
+        for (const auto& [error, expected] : faults) {
+            Invocation run;
+            run.args = {file};
+            run.wrapper = tracer(trace, kFstatfsCalls,
+                                 {std::string(kFstatfsCalls) + ":error=" + error + ":when=1"});
+            EXPECT_EQ(reportOf(run), expected) << "statfs " << error;
+            EXPECT_EQ(injectedCalls(traceOf(trace), "statfs"), 1) << "statfs " << error;
+        }
+    }
+
     // A link on the volume is itself a reparse point; the report shows its target.
     const std::string link = volume / "link";
     ASSERT_EQ(symlink("read-only-hidden-system", link.c_str()), 0);
@@ -1979,6 +2184,8 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
     const std::string folder = volume / "folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     EXPECT_EQ(report({folder}), notFound(folder));
+    if (noTracer != nullptr)
+        GTEST_SKIP() << "the interrupted and failing statfs: " << noTracer;
 }
 
 // ---------------------------------------------------------------------------
@@ -2073,6 +2280,141 @@ TEST(PassThrough, WithoutProcOneFileOneReportWhileLinksAreSwapped)
     ASSERT_EQ(symlink("a/f", mount.source("n").c_str()), 0);
     ASSERT_EQ(symlink("b/f", mount.source("m").c_str()), 0);
     EXPECT_EQ(mixedWhileExchanged(mount, "n", "m", "n", withoutProc()), 0);
+}
+
+// bindfs keeps what it said of a name for a while (its entry and attribute
+// timeouts, a minute here): where another file was put in the name's place
+// underneath since the name's last report, or the file was removed, the
+// open is asked of bindfs itself. The report is of the file the name leads
+// to now, or of the one it led to, whole; or "file not found" where there is
+// none.
+TEST(PassThrough, WhatTheKernelKeepsOfANameIsAskedAgain)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of the status";
+    PassThrough mount("-o entry_timeout=60,attr_timeout=60");
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "t", "u"));
+    const std::string name = mount.view("t");
+    const std::string laterTexts[] = {"1.1.2010/1.0.0.0/5", "1.1.2011/1.0.0.0/6"};
+    const Lines first =
+        fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText);
+    const Lines second = fullReport(name, "6", "1.1.1999/1.0.0.0/5", laterTexts[0], laterTexts[1]);
+    ASSERT_EQ(report({name}), first);
+    ASSERT_EQ(rename(mount.source("u").c_str(), mount.source("t").c_str()), 0);
+    const Lines replaced = report({name});
+    EXPECT_TRUE(replaced == second || replaced == first)
+        << "another file in its place: " << ::testing::PrintToString(replaced);
+    ASSERT_EQ(report({name}), replaced);
+    ASSERT_EQ(unlink(mount.source("t").c_str()), 0);
+    const Lines removed = report({name});
+    EXPECT_TRUE(removed == notFound(name) || removed == replaced)
+        << "removed: " << ::testing::PrintToString(removed);
+}
+
+// Another program exchanges the file with another underneath just after the
+// open, and back after the first reading: bindfs finds a file by its path at
+// every call, so the first reading, statuses and record, is all of the
+// other file, which is not the file held; it is read again, and the report
+// is the held file's.
+TEST(PassThrough, AReadingOfAnotherFileIsReadAgain)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of records";
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
+    PassThrough mount;
+    if (!mount.skipReason().empty())
+        GTEST_SKIP() << mount.skipReason();
+    ASSERT_TRUE(mount.mounted()) << mount.error();
+    ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "t", "u"));
+    const std::string t = mount.source("t");
+    const std::string u = mount.source("u");
+    const auto exchange = [&] { renameat2(AT_FDCWD, t.c_str(), AT_FDCWD, u.c_str(), RENAME_EXCHANGE); };
+    Folder folder;
+    const std::string trace = folder / "trace";
+    // The statuses asked of bindfs itself: the open's, and each reading's two.
+    const std::vector<std::string> asked = {"statx(", "AT_STATX_FORCE_SYNC"};
+    const pid_t helper = onTrace(trace, {{asked, exchange}, {asked, [] {}}, {asked, exchange}});
+    ASSERT_GT(helper, 0);
+    Invocation run;
+    run.args = {mount.view("t")};
+    run.wrapper = tracer(trace, "statx", {"statx:delay_exit=200000"});
+    const Lines lines = reportOf(run);
+    int status = 0;
+    const bool done = waitpid(helper, &status, WNOHANG) == helper;
+    if (!done) {
+        kill(helper, SIGKILL);
+        waitpid(helper, nullptr, 0);
+    }
+    EXPECT_TRUE(done) << "the run ended before the file was exchanged back";
+    EXPECT_EQ(lines, fullReport(mount.view("t"), "33", "3.2.2001/5.5.6.0/6", kWinterWriteText,
+                                kSummerAccessText));
+}
+
+// ---------------------------------------------------------------------------
+// Overlays: a file of a lower layer is copied up at its first change.
+
+// Why an overlay of two tmpfs cannot be mounted here, or null.
+const char* whyNoOverlay()
+{
+    if (geteuid() != 0)
+        return "mounting needs root";
+    if (shell("grep -qw overlay /proc/filesystems || modprobe overlay") != 0)
+        return "this machine's kernel has no overlay file system";
+    return nullptr;
+}
+
+// A file of the lower layer with a record, accessed through the overlay
+// while the report reads the record: the access copies it up, which gives
+// it the birth time of its copy while it stays the one file, with its
+// record. The report shows the record with the file's times after the
+// access.
+TEST(Overlay, AFileCopiedUpDuringTheReportKeepsItsRecord)
+{
+    if (gOptions.wine)
+        GTEST_SKIP() << "the Linux build's reading of records";
+    if (const char* why = whyNoTracer())
+        GTEST_SKIP() << why;
+    if (const char* why = whyNoOverlay())
+        GTEST_SKIP() << why;
+    Folder folder;
+    const std::string lower = folder / "lower";
+    const std::string upper = folder / "upper";
+    const std::string merged = folder / "merged";
+    const std::string mounts = "mkdir '" + lower + "' '" + upper + "' '" + merged +
+                               "' && mount -t tmpfs quorvane '" + lower +
+                               "' && mount -t tmpfs quorvane '" + upper + "' && mkdir '" + upper +
+                               "/u' '" + upper + "/w'";
+    ASSERT_EQ(shell(mounts), 0);
+    const std::string file = lower + "/f";
+    std::ofstream(file) << "a line\n";
+    ASSERT_NO_FATAL_FAILURE(setDosAttrib(file, "0x27"));
+    setTimes(file, kWinterWrite, kSummerAccess);
+    const int mounted = shell("mount -t overlay quorvane -o 'lowerdir=" + lower + ",upperdir=" +
+                              upper + "/u,workdir=" + upper + "/w' '" + merged + "'");
+    const std::string shown = merged + "/f";
+    const std::string trace = folder / "trace";
+    std::optional<Lines> lines;
+    if (mounted == 0) {
+        const Instant now = utc(2020, 1, 1, 0, 0, 0);
+        const pid_t helper = onTrace(trace, {{{"getxattr(", "user.DOSATTRIB"}, [&] {
+                                                  setTimes(shown, kWinterWrite, now);
+                                              }}});
+        Invocation run;
+        run.args = {shown};
+        run.wrapper = tracer(trace, "getxattr", {"getxattr:delay_enter=200000:when=1"});
+        lines = reportOf(run);
+        kill(helper, SIGKILL);
+        waitpid(helper, nullptr, 0);
+        EXPECT_EQ(*lines, fullReport(shown, "39", localText(statOf(shown).stx_btime, kBerlin),
+                                     kWinterWriteText, localText(now.seconds, 0, kBerlin)));
+        EXPECT_TRUE(fs::exists(upper + "/u/f")) << "the file was not copied up";
+    }
+    shell("umount '" + merged + "'; umount '" + upper + "' '" + lower + "'");
+    ASSERT_EQ(mounted, 0) << "the overlay cannot be mounted";
 }
 
 // ---------------------------------------------------------------------------
