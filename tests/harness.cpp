@@ -509,7 +509,8 @@ const char* whyNoTracer()
 std::vector<std::string> tracer(const std::string& trace, const std::string& calls,
                                 const std::vector<std::string>& injections)
 {
-    std::vector<std::string> words = {"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + calls};
+    // -q: no line of attaching, but one of each process's end ("+++ exited").
+    std::vector<std::string> words = {"strace", "-f", "-q", "-o", trace, "-e", "trace=" + calls};
     for (const std::string& injection : injections) {
         words.push_back("-e");
         words.push_back("inject=" + injection);

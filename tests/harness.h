@@ -210,7 +210,8 @@ inline const char kFstatfsCalls[] = "%fstatfs";
 std::vector<std::string> tracer(const std::string& trace, const std::string& calls,
                                 const std::vector<std::string>& injections = {});
 
-// The calls of a trace, a line each (with the process number first).
+// The calls of a trace, a line each (with the process number first), and
+// the end of each process ("+++ exited with 0 +++").
 Lines traceOf(const std::string& trace);
 
 // The name of the call a trace line shows ("" for a signal or an exit).

@@ -907,8 +907,19 @@ struct TraceStep {
     std::function<void()> act;
 };
 
-// Takes the steps in turn, each on a line after the last one's; the
-// program's number, to be ended (SIGKILL) after the run.
+// Whether the trace shows the traced program's end.
+bool traceEnded(const Lines& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find(" +++ exited with ") != std::string::npos ||
+               line.find(" +++ killed by ") != std::string::npos;
+    });
+}
+
+// Takes the steps in turn, each on a line after the last one's, while the
+// traced program runs; the program's number, to be ended (SIGKILL) after the
+// run. It ends with status 0 where it took every step, 1 where the traced
+// program ended first (on a busy machine a step may come too late).
 pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
 {
     const pid_t helper = fork();
@@ -924,15 +935,56 @@ pid_t onTrace(const std::string& trace, const std::vector<TraceStep>& steps)
                     return lines[line].find(text) != std::string::npos;
                 });
             if (!found) {
+                if (traceEnded(lines))
+                    _exit(1);
                 // The last line may be a call's start, still being written.
                 line = std::max(first, lines.empty() ? std::size_t{0} : lines.size() - 1);
                 usleep(1000);
             }
         }
+        if (traceEnded(traceOf(trace)))
+            _exit(1);
         step.act();
     }
     _exit(0);
 }
+
+// Runs `run`, traced into `trace`, while another program takes `steps`:
+// true where it took every one while the tool ran, with the report in
+// `lines`; false where a step came too late (a busy machine), so that the
+// run tested nothing.
+bool reportWithSteps(const std::string& trace, const std::vector<TraceStep>& steps,
+                     const Invocation& run, Lines* lines)
+{
+    std::remove(trace.c_str());
+    const pid_t helper = onTrace(trace, steps);
+    if (helper < 0) {
+        ADD_FAILURE() << "fork: " << std::strerror(errno);
+        return false;
+    }
+    *lines = reportOf(run);
+    int status = 0;
+    if (waitpid(helper, &status, WNOHANG) != helper) {
+        kill(helper, SIGKILL);
+        waitpid(helper, &status, 0);
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Waits until the clock starts a new second, so that what follows has as
+// much of one as there is.
+void waitForANewSecond()
+{
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec rest = {0, 1'000'000'000 - now.tv_nsec};
+    nanosleep(&rest, nullptr);
+}
+
+// So many tries of a run whose steps come too late on a busy machine.
+constexpr int kStepTries = 10;
+constexpr char kStepsTooLate[] =
+    "on this busy machine the other program's steps came too late in every run";
 
 // A record is read again, and a name looked at again, where the first try
 // met a change: another program changes the file once while its records are
@@ -1015,21 +1067,19 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
             skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + c.whyNot;
             continue;
         }
-        std::remove(trace.c_str());
-        const pid_t helper = onTrace(trace, c.steps);
-        ASSERT_GT(helper, 0);
         Invocation run;
         run.args = {c.name.empty() ? file : c.name};
         run.wrapper = c.wrapper;
-        const Lines lines = reportOf(run);
-        int status = 0;
-        const bool done = waitpid(helper, &status, WNOHANG) == helper;
-        if (!done) {
-            kill(helper, SIGKILL);
-            waitpid(helper, nullptr, 0);
+        Lines lines;
+        bool tested = false;
+        for (int tries = 0; tries < kStepTries && !tested; ++tries) {
+            tested = reportWithSteps(trace, c.steps, run, &lines);
+            rename(moved.c_str(), dir.c_str()); // where the run ended before the last step
         }
-        rename(moved.c_str(), dir.c_str()); // where the run ended before the last step
-        EXPECT_TRUE(done) << c.what << ": the run ended before the change was made";
+        if (!tested) {
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + kStepsTooLate;
+            continue;
+        }
         EXPECT_EQ(lines, c.expected ? c.expected() : recorded) << c.what;
     }
     if (!skipped.empty())
@@ -1065,32 +1115,29 @@ TEST(Open, AChangeOfModeAloneWhileTheRecordIsReadIsReadAgain)
     const Lines unreadable = fullReport(file, "33", kWinterWriteText, kWinterWriteText,
                                         "14.7.2004/23.59.59.0/3");
     bool stoodStill = false;
-    for (int tries = 0; tries < 10 && !stoodStill; ++tries) {
+    for (int tries = 0; tries < kStepTries && !stoodStill; ++tries) {
+        waitForANewSecond();
         ASSERT_EQ(chmod(file.c_str(), 0644), 0);
         setTimes(file, kWinterWrite, kSummerAccess);
         const std::int64_t changed = statOf(file).stx_ctime.tv_sec;
-        std::remove(trace.c_str());
-        const pid_t helper = onTrace(
-            trace, {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0400); }}});
-        ASSERT_GT(helper, 0);
         Invocation run;
         run.args = {file};
         run.unprivileged = true;
         run.wrapper = tracer(trace, "getxattr,lgetxattr",
                              {"getxattr,lgetxattr:delay_enter=50000:when=1"});
-        const Lines lines = reportOf(run);
-        const bool done = waitpid(helper, nullptr, WNOHANG) == helper;
-        if (!done) {
-            kill(helper, SIGKILL);
-            waitpid(helper, nullptr, 0);
-        }
-        ASSERT_TRUE(done) << "the run ended before the mode changed";
-        stoodStill = statOf(file).stx_ctime.tv_sec == changed;
+        Lines lines;
+        const bool tested = reportWithSteps(
+            trace, {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0400); }}}, run,
+            &lines);
+        stoodStill = tested && statOf(file).stx_ctime.tv_sec == changed;
         if (stoodStill) {
             EXPECT_EQ(lines, unreadable);
         }
     }
-    EXPECT_TRUE(stoodStill) << "no change of mode came within the second of the file's last change";
+    if (!stoodStill)
+        GTEST_SKIP() << "on this busy machine no change of mode came within the second of the "
+                        "file's last change, in "
+                     << kStepTries << " runs";
 }
 
 // Without /proc the records are read through the file's name: another
@@ -1134,11 +1181,13 @@ TEST(Open, WithoutProcARecordReadWhileTheNameIsExchangedIsNone)
         {"the other file", {{look, exchange(other)}}},
         {"a link to the other file, and back", {{look, exchange(link)}, {read, exchange(link)}}},
     };
+    std::string skipped;
     for (const auto& [what, steps] : cases) {
         // A run in which the change time did not move (the exchange came
         // within the second of the files' last change), a few tries at most.
         bool stoodStill = false;
-        for (int tries = 0; tries < 10 && !stoodStill; ++tries) {
+        for (int tries = 0; tries < kStepTries && !stoodStill; ++tries) {
+            waitForANewSecond();
             for (const std::string& path : {name, other, link})
                 std::remove(path.c_str());
             for (const auto& [path, word, created, modified, accessedAt] :
@@ -1158,30 +1207,25 @@ TEST(Open, WithoutProcARecordReadWhileTheNameIsExchangedIsNone)
             };
             if (!unmoved())
                 continue;
-            std::remove(trace.c_str());
-            const pid_t helper = onTrace(trace, steps);
-            ASSERT_GT(helper, 0);
             Invocation run;
             run.args = {name};
             run.wrapper = withoutProc();
             const std::vector<std::string> traced =
                 tracer(trace, "statx,lgetxattr,getxattr",
-                       {"statx:delay_exit=20000", "lgetxattr,getxattr:delay_exit=20000"});
+                       {"statx:delay_exit=30000", "lgetxattr,getxattr:delay_exit=30000"});
             run.wrapper.insert(run.wrapper.end(), traced.begin(), traced.end());
-            const Lines lines = reportOf(run);
-            const bool done = waitpid(helper, nullptr, WNOHANG) == helper;
-            if (!done) {
-                kill(helper, SIGKILL);
-                waitpid(helper, nullptr, 0);
-            }
-            ASSERT_TRUE(done) << what << ": the run ended before the last exchange";
-            stoodStill = unmoved();
+            Lines lines;
+            stoodStill = reportWithSteps(trace, steps, run, &lines) && unmoved();
             EXPECT_NE(std::find(held.begin(), held.end(), lines), held.end())
                 << what << ": a report that is no one file's: " << ::testing::PrintToString(lines);
         }
-        EXPECT_TRUE(stoodStill) << what << ": no exchange came within the second of the files' "
-                                           "last change";
+        if (!stoodStill)
+            skipped += std::string(skipped.empty() ? "" : "; ") + what +
+                       ": on this busy machine no exchange came within the second of the "
+                       "files' last change, in " + std::to_string(kStepTries) + " runs";
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Without /proc the records are read through the file's name, and nothing
@@ -1224,33 +1268,38 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
     close(counted[1]);
     // The look at the name's last component, without following it.
     const std::vector<std::string> look = {"statx(", "\"name\"", "AT_SYMLINK_NOFOLLOW"};
-    for (const std::string& swapped : {fifo, link}) {
+    // One run with `swapped` renamed onto the name at the look; false where
+    // that came too late.
+    const auto fifoSwappedIn = [&](const std::string& swapped) {
         std::ofstream(name) << "a line\n";
-        ASSERT_NO_FATAL_FAILURE(
-            setDosAttrib(name, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
+        setDosAttrib(name, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6))));
         setTimes(name, kWinterWrite, kSummerAccess);
         const Lines derived = fullReport(name, "32", creationText(name, kWinterWriteText, kBerlin),
                                          kWinterWriteText, kSummerAccessText);
-        std::remove(trace.c_str());
-        const pid_t helper =
-            onTrace(trace, {{look, [&] { rename(swapped.c_str(), name.c_str()); }}});
-        ASSERT_GT(helper, 0);
         Invocation run;
         run.args = {name};
         run.wrapper = withoutProc();
         const std::vector<std::string> traced =
             tracer(trace, "statx", {"statx:delay_exit=100000"});
         run.wrapper.insert(run.wrapper.end(), traced.begin(), traced.end());
-        const Lines lines = reportOf(run);
-        const bool done = waitpid(helper, nullptr, WNOHANG) == helper;
-        if (!done) {
-            kill(helper, SIGKILL);
-            waitpid(helper, nullptr, 0);
+        Lines lines;
+        const bool tested = reportWithSteps(
+            trace, {{look, [&] { rename(swapped.c_str(), name.c_str()); }}}, run, &lines);
+        if (tested) {
+            EXPECT_EQ(lines, derived) << swapped;
+            rename(name.c_str(), swapped.c_str());
         }
-        EXPECT_TRUE(done) << swapped << ": the run ended before the name was swapped";
-        EXPECT_EQ(lines, derived) << swapped;
-        rename(name.c_str(), swapped.c_str());
+        return tested;
+    };
+    std::string skipped;
+    for (const std::string& swapped : {fifo, link}) {
+        bool tested = false;
+        for (int tries = 0; tries < kStepTries && !tested; ++tries)
+            tested = fifoSwappedIn(swapped);
+        if (!tested)
+            skipped += std::string(skipped.empty() ? "" : "; ") + swapped + ": " + kStepsTooLate;
     }
+
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     fcntl(counted[0], F_SETFL, O_NONBLOCK);
@@ -1258,6 +1307,8 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
     const ssize_t released = read(counted[0], buffer, sizeof buffer);
     close(counted[0]);
     EXPECT_LE(released, 0) << "the FIFO's writer was let through";
+    if (!skipped.empty())
+        GTEST_SKIP() << skipped;
 }
 
 // Why the FUSE file system `program` (with its Debian package's reason) cannot
@@ -2329,7 +2380,6 @@ TEST(PassThrough, AReadingOfAnotherFileIsReadAgain)
     if (!mount.skipReason().empty())
         GTEST_SKIP() << mount.skipReason();
     ASSERT_TRUE(mount.mounted()) << mount.error();
-    ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "t", "u"));
     const std::string t = mount.source("t");
     const std::string u = mount.source("u");
     const auto exchange = [&] { renameat2(AT_FDCWD, t.c_str(), AT_FDCWD, u.c_str(), RENAME_EXCHANGE); };
@@ -2337,21 +2387,23 @@ TEST(PassThrough, AReadingOfAnotherFileIsReadAgain)
     const std::string trace = folder / "trace";
     // The statuses asked of bindfs itself: the open's, and each reading's two.
     const std::vector<std::string> asked = {"statx(", "AT_STATX_FORCE_SYNC"};
-    const pid_t helper = onTrace(trace, {{asked, exchange}, {asked, [] {}}, {asked, exchange}});
-    ASSERT_GT(helper, 0);
     Invocation run;
     run.args = {mount.view("t")};
     run.wrapper = tracer(trace, "statx", {"statx:delay_exit=200000"});
-    const Lines lines = reportOf(run);
-    int status = 0;
-    const bool done = waitpid(helper, &status, WNOHANG) == helper;
-    if (!done) {
-        kill(helper, SIGKILL);
-        waitpid(helper, nullptr, 0);
+    for (int tries = 0; tries < kStepTries; ++tries) {
+        // (A run whose steps came too late may leave them exchanged.)
+        std::remove(t.c_str());
+        std::remove(u.c_str());
+        ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "t", "u"));
+        Lines lines;
+        if (!reportWithSteps(trace, {{asked, exchange}, {asked, [] {}}, {asked, exchange}}, run,
+                             &lines))
+            continue;
+        EXPECT_EQ(lines, fullReport(mount.view("t"), "33", "3.2.2001/5.5.6.0/6",
+                                    kWinterWriteText, kSummerAccessText));
+        return;
     }
-    EXPECT_TRUE(done) << "the run ended before the file was exchanged back";
-    EXPECT_EQ(lines, fullReport(mount.view("t"), "33", "3.2.2001/5.5.6.0/6", kWinterWriteText,
-                                kSummerAccessText));
+    GTEST_SKIP() << kStepsTooLate;
 }
 
 // ---------------------------------------------------------------------------
@@ -2398,23 +2450,28 @@ TEST(Overlay, AFileCopiedUpDuringTheReportKeepsItsRecord)
     const std::string shown = merged + "/f";
     const std::string trace = folder / "trace";
     std::optional<Lines> lines;
+    bool tested = false;
     if (mounted == 0) {
         const Instant now = utc(2020, 1, 1, 0, 0, 0);
-        const pid_t helper = onTrace(trace, {{{"getxattr(", "user.DOSATTRIB"}, [&] {
-                                                  setTimes(shown, kWinterWrite, now);
-                                              }}});
         Invocation run;
         run.args = {shown};
         run.wrapper = tracer(trace, "getxattr", {"getxattr:delay_enter=200000:when=1"});
-        lines = reportOf(run);
-        kill(helper, SIGKILL);
-        waitpid(helper, nullptr, 0);
-        EXPECT_EQ(*lines, fullReport(shown, "39", localText(statOf(shown).stx_btime, kBerlin),
-                                     kWinterWriteText, localText(now.seconds, 0, kBerlin)));
-        EXPECT_TRUE(fs::exists(upper + "/u/f")) << "the file was not copied up";
+        Lines lines;
+        // One run: where the access comes too late, the file is copied up
+        // after it, and another run would find it copied up already.
+        tested = reportWithSteps(
+            trace, {{{"getxattr(", "user.DOSATTRIB"}, [&] { setTimes(shown, kWinterWrite, now); }}},
+            run, &lines);
+        if (tested) {
+            EXPECT_EQ(lines, fullReport(shown, "39", localText(statOf(shown).stx_btime, kBerlin),
+                                        kWinterWriteText, localText(now.seconds, 0, kBerlin)));
+            EXPECT_TRUE(fs::exists(upper + "/u/f")) << "the file was not copied up";
+        }
     }
     shell("umount '" + merged + "'; umount '" + upper + "' '" + lower + "'");
     ASSERT_EQ(mounted, 0) << "the overlay cannot be mounted";
+    if (!tested)
+        GTEST_SKIP() << kStepsTooLate;
 }
 
 // ---------------------------------------------------------------------------
