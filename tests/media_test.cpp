@@ -587,19 +587,13 @@ constexpr unsigned long kZfsGetDosFlags = _IOR(0x83, 1, std::uint64_t);
 constexpr unsigned long kZfsSetDosFlags = _IOW(0x83, 2, std::uint64_t);
 
 // The flags for the Windows attributes that Linux may set (REPARSE it may
-// not), and the attribute each is.
-struct ZfsFlag {
-    const char* name;
-    std::uint64_t flag;
-    unsigned windows;
-};
-const ZfsFlag kZfsFlags[] = {
-    {"read-only", 0x0000000100000000, 0x01}, {"hidden", 0x0000000200000000, 0x02},
-    {"system", 0x0000000400000000, 0x04},    {"archive", 0x0000000800000000, 0x20},
-    {"offline", 0x0000100000000000, 0x1000}, {"sparse", 0x0000200000000000, 0x200},
-};
+// not): ZFS_READONLY and the rest.
+constexpr std::uint64_t kZfsReadOnly = 0x0000000100000000;
 constexpr std::uint64_t kZfsHidden = 0x0000000200000000;
+constexpr std::uint64_t kZfsSystem = 0x0000000400000000;
 constexpr std::uint64_t kZfsArchive = 0x0000000800000000;
+constexpr std::uint64_t kZfsOffline = 0x0000100000000000;
+constexpr std::uint64_t kZfsSparse = 0x0000200000000000;
 
 std::uint64_t zfsFlags(const std::string& path)
 {
@@ -619,15 +613,6 @@ void setZfsFlags(const std::string& path, std::uint64_t flags)
     EXPECT_EQ(ioctl(fd, kZfsSetDosFlags, &flags), 0) << path << ": " << std::strerror(errno);
     close(fd);
     EXPECT_EQ(zfsFlags(path), flags) << path;
-}
-
-// The Windows attributes in ZFS's flags, as this test reads them.
-unsigned windowsWord(std::uint64_t flags)
-{
-    unsigned word = 0;
-    for (const ZfsFlag& f : kZfsFlags)
-        word |= (flags & f.flag) != 0 ? f.windows : 0;
-    return word;
 }
 
 // A pool in an image file, its root mounted at `/ name`, for the lifetime of
@@ -675,26 +660,33 @@ TEST(Zfs, TheDosFlagsAndWhenAStoredRecordDecides)
     const std::uint64_t storedTicks = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789000000));
     const std::string record = version5Value(0x11, 0x07, storedTicks); // R, H, S
     struct Case {
-        std::string name;
+        const char* name;
         bool set;            // false: only ZFS touched the flags
         std::uint64_t flags; // set last, the whole word
         std::string stored;  // a file server's user.DOSATTRIB, when not empty
-        const char* word;    // null: the flags as read back; else the stored record's
+        const char* word;    // the word Windows shows: READONLY 1, HIDDEN 2, SYSTEM 4,
+                             // ARCHIVE 32, NORMAL 128, SPARSE 512, OFFLINE 4096
+        bool storedTime;     // the creation time is the stored record's, else the birth time
     };
-    std::vector<Case> cases;
-    std::uint64_t all = 0;
-    for (const ZfsFlag& f : kZfsFlags) {
-        cases.push_back({f.name, true, f.flag, "", nullptr});
-        all |= f.flag;
-    }
-    cases.push_back({"all-six", true, all, "", nullptr});
-    cases.push_back({"none", true, 0, "", nullptr});
-    cases.push_back({"untouched", false, 0, "", nullptr});
-    cases.push_back({"record-archive-only", true, kZfsArchive, record, "7"});
-    cases.push_back({"record-no-flag", true, 0, record, "7"});
-    cases.push_back({"record-and-hidden", true, kZfsHidden | kZfsArchive, record, nullptr});
-    cases.push_back({".dot-untouched", false, 0, "", nullptr});
-    cases.push_back({".dot-hidden", true, kZfsHidden | kZfsArchive, "", nullptr});
+    const Case cases[] = {
+        {"read-only", true, kZfsReadOnly, "", "1", false},
+        {"hidden", true, kZfsHidden, "", "2", false},
+        {"system", true, kZfsSystem, "", "4", false},
+        {"archive", true, kZfsArchive, "", "32", false},
+        {"offline", true, kZfsOffline, "", "4096", false},
+        {"sparse", true, kZfsSparse, "", "512", false},
+        {"all-six", true,
+         kZfsReadOnly | kZfsHidden | kZfsSystem | kZfsArchive | kZfsOffline | kZfsSparse, "",
+         "4647", false},
+        {"none", true, 0, "", "128", false},
+        {"untouched", false, 0, "", "32", false},
+        {"record-archive-only", true, kZfsArchive, record, "7", true},
+        {"record-no-flag", true, 0, record, "7", true},
+        {"record-and-hidden", true, kZfsHidden | kZfsArchive, record, "34", false},
+        {"record-read-only", true, kZfsReadOnly, record, "1", false},
+        {".dot-untouched", false, 0, "", "32", false},
+        {".dot-hidden", true, kZfsHidden | kZfsArchive, "", "34", false},
+    };
 
     std::map<std::string, Lines> reports;
     for (const Case& c : cases) {
@@ -706,17 +698,15 @@ TEST(Zfs, TheDosFlagsAndWhenAStoredRecordDecides)
         if (c.set) {
             ASSERT_NO_FATAL_FAILURE(setZfsFlags(file, c.flags));
         }
-        const std::uint64_t flags = zfsFlags(file);
         if (!c.set) {
-            EXPECT_EQ(flags, kZfsArchive) << c.name << ": ZFS sets ARCHIVE itself";
+            EXPECT_EQ(zfsFlags(file), kZfsArchive) << c.name << ": ZFS sets ARCHIVE itself";
         }
         const struct statx status = statOf(file);
         ASSERT_TRUE(status.stx_mask & STATX_BTIME) << c.name;
         const std::string created =
-            c.word != nullptr ? text(fromTicks(storedTicks)) : localText(status.stx_btime, kZone);
+            c.storedTime ? text(fromTicks(storedTicks)) : localText(status.stx_btime, kZone);
         const Lines expected =
-            fullReport(file, c.word != nullptr ? c.word : shown(windowsWord(flags)), created,
-                       text(kWritten), text(kAccessed));
+            fullReport(file, c.word, created, text(kWritten), text(kAccessed));
         EXPECT_EQ(report({file}, kZone), expected) << c.name;
         reports[c.name] = expected;
     }

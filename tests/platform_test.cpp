@@ -73,9 +73,10 @@ TEST(FileTimeFromStatx, NegativeNanosecondsCountBack)
         statx_timestamp time;
         std::uint64_t expected;
     } cases[] = {
+        // Its second from 1601 by date(1): `date -u -d '1969-07-20 20:17:40' +%s`
+        // less `date -u -d 1601-01-01 +%s` is 11630290660; x 10^7, and 1234567 ticks.
         {"1969-07-20 20:17:40.1234567 as ntfs3 gives it",
-         {-14182939, static_cast<std::uint32_t>(-876543300), 0},
-         ticks(fileTimeFromUnix(-14182940, 123456700))},
+         {-14182939, static_cast<std::uint32_t>(-876543300), 0}, 116302906601234567},
         {"half a second before 1970, the usual way", {-1, 500'000'000, 0}, 116444735995000000},
         {"the same, divided toward zero", {0, static_cast<std::uint32_t>(-500'000'000), 0},
          116444735995000000},

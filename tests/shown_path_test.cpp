@@ -55,6 +55,8 @@ TEST(ShownPath, ControlsAndLineEndsShowAsOneQuestionMarkEach)
          "a?b?"},
         {"their neighbours U+2027 and U+202A", "\xe2\x80\xa7\xe2\x80\xaa",
          "\xe2\x80\xa7\xe2\x80\xaa"},
+        {"U+1028 and U+3029: their last two bytes after another lead", "\xe1\x80\xa8\xe3\x80\xa9",
+         "\xe1\x80\xa8\xe3\x80\xa9"},
         {"characters holding bytes 0x80-0x9F",
          "\xe2\x80\x9c"
          "q\xe2\x80\x9d",

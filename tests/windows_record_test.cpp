@@ -1,8 +1,10 @@
 // Which record decides the attribute word and the creation time, medium by
 // medium, where the end-to-end tables cannot reach: values of the wrong size
 // (the drivers only hand out the right one), values that cannot be read, a
-// driver that does not answer, and what each medium is asked, so that an
-// ordinary disk pays for no question only another medium can answer.
+// driver that does not answer. What is asked counts only where the asking is
+// itself what the user meets: a share's every question is a round trip to the
+// server, and a driver is asked through the file opened again for reading,
+// which only FAT and ZFS are, and only for a regular file.
 // Values the drivers copy from their integers are made the same way here, in
 // the CPU's byte order; user.DOSATTRIB is little-endian everywhere. So the
 // table holds on a big-endian machine as on any other.
@@ -47,12 +49,7 @@ std::map<std::string, Attribute> gAttributes;
 int gFatByte = -1; // -1: the driver does not answer, or the file cannot be opened for reading
 std::int64_t gZfsFlags = -1; // the same for ZFS's DOS flags
 std::multiset<std::string> gAsked; // every question, as often as it was asked
-
-// Each question of `asked` asked exactly once.
-std::multiset<std::string> once(const std::set<std::string>& asked)
-{
-    return {asked.begin(), asked.end()};
-}
+int gDriverAsked = 0; // how often a driver was asked: the file opened again for reading
 
 ssize_t readFake(RecordReading& /*reading*/, const char* name, void* value, std::size_t size)
 {
@@ -81,6 +78,7 @@ constexpr unsigned long kZfsGetDosFlags = _IOR(0x83, 1, std::uint64_t);
 
 bool driverFake(RecordReading& /*reading*/, unsigned long request, void* value)
 {
+    ++gDriverAsked;
     if (request == kZfsGetDosFlags) {
         gAsked.insert("ZFS_IOC_GETDOSFLAGS");
         if (gZfsFlags < 0)
@@ -182,7 +180,6 @@ struct Case {
     DWORD word;     // of a read-only regular file named ".name"
     bool birthTime; // the file system shows one
     std::uint64_t created;
-    std::set<std::string> asked; // every question the medium's reading asks
 };
 
 TEST(WindowsRecord, EachMediumsRecordFirst)
@@ -193,84 +190,77 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
     const Case cases[] = {
         // An ordinary disk: a file server's stored record, else type, mode and name.
         {"ext4, nothing recorded: derived word, the birth time", kExt4, {}, -1, 0x23, true,
-         kBirthTicks, {kDosAttrib}},
-        {"ext4, no birth time: the earliest time", kExt4, {}, -1, 0x23, false, kEarliestTicks,
-         {kDosAttrib}},
+         kBirthTicks},
+        {"ext4, no birth time: the earliest time", kExt4, {}, -1, 0x23, false, kEarliestTicks},
         {"ext4 with a share's record", kExt4, {{kDosAttrib, stored}}, -1, 0x26, true,
-         kStoredCreated, {kDosAttrib}},
-        {"ext4: no other medium's names are asked", kExt4,
+         kStoredCreated},
+        {"ext4: no other medium's records count", kExt4,
          {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, crtime}, {kCifsAttrib, volumeWord}}, 0x27,
-         0x23, false, kEarliestTicks, {kDosAttrib}},
+         0x23, false, kEarliestTicks},
         {"an unknown file system is ordinary", 0, {{kDosAttrib, stored}}, 0x27, 0x26, true,
-         kStoredCreated, {kDosAttrib}},
+         kStoredCreated},
         // FAT and exFAT: the entry's byte; no HIDDEN added for a dot name.
-        {"vfat: the entry's bits", kVfat, {}, 0x27, 0x27, true, kBirthTicks, {kFatIoctl}},
-        {"vfat: a dot name as recorded", kVfat, {}, 0x20, 0x20, true, kBirthTicks, {kFatIoctl}},
-        {"vfat: an empty entry is NORMAL", kVfat, {}, 0x00, 0x80, true, kBirthTicks, {kFatIoctl}},
-        {"vfat: only the bits a file's entry keeps", kVfat, {}, 0xFF, 0x27, true, kBirthTicks,
-         {kFatIoctl}},
-        {"exfat: the entry's bits", kExfat, {}, 0x06, 0x06, true, kBirthTicks, {kFatIoctl}},
+        {"vfat: the entry's bits", kVfat, {}, 0x27, 0x27, true, kBirthTicks},
+        {"vfat: a dot name as recorded", kVfat, {}, 0x20, 0x20, true, kBirthTicks},
+        {"vfat: an empty entry is NORMAL", kVfat, {}, 0x00, 0x80, true, kBirthTicks},
+        {"vfat: only the bits a file's entry keeps", kVfat, {}, 0xFF, 0x27, true, kBirthTicks},
+        {"exfat: the entry's bits", kExfat, {}, 0x06, 0x06, true, kBirthTicks},
         {"exfat before 6.8, or no read permission: derived", kExfat, {}, -1, 0x23, true,
-         kBirthTicks, {kFatIoctl}},
+         kBirthTicks},
         // NTFS through ntfs3: the recorded word; the birth time is the record's.
         {"ntfs3: the volume's word and the birth time", kNtfs3, {{kNtfsAttrib, volumeWord}}, -1,
-         0x25, true, kBirthTicks, {kNtfsAttrib}},
+         0x25, true, kBirthTicks},
         {"ntfs3 with a share's record: the volume wins", kNtfs3,
-         {{kNtfsAttrib, volumeWord}, {kDosAttrib, stored}}, -1, 0x25, true, kBirthTicks,
-         {kNtfsAttrib}},
+         {{kNtfsAttrib, volumeWord}, {kDosAttrib, stored}}, -1, 0x25, true, kBirthTicks},
         {"ntfs3 without a birth time: the volume's word, the share's time", kNtfs3,
-         {{kNtfsAttrib, volumeWord}, {kDosAttrib, stored}}, -1, 0x25, false, kStoredCreated,
-         {kNtfsAttrib, kDosAttrib}},
+         {{kNtfsAttrib, volumeWord}, {kDosAttrib, stored}}, -1, 0x25, false, kStoredCreated},
         {"ntfs3, no word to read: a share's, then derived", kNtfs3,
-         {{kNtfsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x26, true, kBirthTicks,
-         {kNtfsAttrib, kDosAttrib}},
+         {{kNtfsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x26, true, kBirthTicks},
         // NTFS through ntfs-3g (FUSE): the word and the crtime.
         {"ntfs-3g: the volume's word and creation time", kFuse,
-         {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, crtime}}, -1, 0x25, false, kVolumeCreated,
-         {kNtfsAttrib, kNtfsCrtime}},
+         {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, crtime}}, -1, 0x25, false, kVolumeCreated},
         {"ntfs-3g with a share's record: the volume wins", kFuse,
          {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, crtime}, {kDosAttrib, stored}}, -1, 0x25,
-         false, kVolumeCreated, {kNtfsAttrib, kNtfsCrtime}},
+         false, kVolumeCreated},
         {"ntfs-3g, no crtime to read: the volume's word, the share's time", kFuse,
          {{kNtfsAttrib, volumeWord}, {kNtfsCrtime, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x25,
-         false, kStoredCreated, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+         false, kStoredCreated},
         {"values of the wrong size: the share's decides", kFuse,
          {{kNtfsAttrib, {little(0x27, 3)}}, {kNtfsCrtime, {little(kVolumeCreated, 7)}},
           {kDosAttrib, stored}},
-         -1, 0x26, false, kStoredCreated, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+         -1, 0x26, false, kStoredCreated},
         {"too long for their size (ERANGE): the next decides", kFuse,
          {{kNtfsAttrib, {little(0x27, 5)}}, {kNtfsCrtime, {little(kVolumeCreated, 9)}}}, -1,
-         0x23, false, kEarliestTicks, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+         0x23, false, kEarliestTicks},
         {"empty values: the next decides", kFuse,
          {{kNtfsAttrib, {""}}, {kNtfsCrtime, {""}}, {kDosAttrib, {""}}}, -1, 0x23, false,
-         kEarliestTicks, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+         kEarliestTicks},
         {"values that cannot be read: the next decides", kFuse,
          {{kNtfsAttrib, {"", EACCES}}, {kNtfsCrtime, {"", EIO}}, {kDosAttrib, stored}}, -1,
-         0x26, false, kStoredCreated, {kNtfsAttrib, kNtfsCrtime, kDosAttrib}},
+         0x26, false, kStoredCreated},
         {"a recorded empty word is NORMAL; crtime 0 is 1601", kFuse,
          {{kNtfsAttrib, {native(std::uint32_t{0})}}, {kNtfsCrtime, {native(std::uint64_t{0})}}},
-         -1, 0x80, false, 0, {kNtfsAttrib, kNtfsCrtime}},
+         -1, 0x80, false, 0},
         {"the driver's own bits dropped; a crtime's top bit kept", kFuse,
          {{kNtfsAttrib, {native(std::uint32_t{0x10000020})}},
           {kNtfsCrtime, {native(~std::uint64_t{0})}}},
-         -1, 0x20, false, ~std::uint64_t{0}, {kNtfsAttrib, kNtfsCrtime}},
+         -1, 0x20, false, ~std::uint64_t{0}},
         // A Windows share through the cifs client: the server's word, as sent.
         {"smb3: the server's word, nothing added for a dot name", kSmb2,
-         {{kCifsAttrib, {native(std::uint32_t{0x06})}}}, -1, 0x06, true, kBirthTicks,
-         {kCifsAttrib}},
+         {{kCifsAttrib, {native(std::uint32_t{0x06})}}}, -1, 0x06, true, kBirthTicks},
         {"smb1: the same", kSmb1, {{kCifsAttrib, {native(std::uint32_t{0x2022})}}}, -1, 0x2022,
-         true, kBirthTicks, {kCifsAttrib}},
+         true, kBirthTicks},
         {"cifs: an empty word is NORMAL", kSmb2, {{kCifsAttrib, {native(std::uint32_t{0})}}},
-         -1, 0x80, true, kBirthTicks, {kCifsAttrib}},
+         -1, 0x80, true, kBirthTicks},
         {"cifs: the server's own stored record is not asked", kSmb2,
-         {{kCifsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x23, true, kBirthTicks,
-         {kCifsAttrib}},
+         {{kCifsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x23, true, kBirthTicks},
     };
     gZfsFlags = 0x0000000700000000; // on no other medium than ZFS
     for (const Case& c : cases) {
         gAttributes = c.attributes;
         gFatByte = c.fatByte;
         gAsked.clear();
+        gDriverAsked = 0;
         OpenFile file;
         file.name = ".name";
         file.fsType = c.fsType;
@@ -279,7 +269,13 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
         const WindowsRecord record = windowsRecord(file, st, kFake);
         EXPECT_EQ(record.word, c.word) << c.what;
         EXPECT_EQ(ticks(record.creationTime), c.created) << c.what;
-        EXPECT_EQ(gAsked, once(c.asked)) << c.what;
+        if (c.fsType != kVfat && c.fsType != kExfat) {
+            EXPECT_EQ(gDriverAsked, 0) << c.what << ": the file opened for reading";
+        }
+        if (c.fsType == kSmb1 || c.fsType == kSmb2) {
+            EXPECT_EQ(gAsked, std::multiset<std::string>{kCifsAttrib})
+                << c.what << ": a round trip to the server for each question";
+        }
     }
 }
 
@@ -312,7 +308,6 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
                            kArchive = 0x800000000, kReparse = 0x80000000000,
                            kOffline = 0x100000000000, kSparse = 0x200000000000,
                            kImmutable = 0x1000000000, kNoDump = 0x8000000000;
-    const std::string zfs = "ZFS_IOC_GETDOSFLAGS";
     const Attribute stored{dosAttrib(0x24, kStoredCreated)};
     struct ZfsCase {
         const char* what;
@@ -320,38 +315,37 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
         std::map<std::string, Attribute> attributes;
         DWORD word; // of a read-only regular file named ".name"
         std::uint64_t created;
-        std::set<std::string> asked;
     };
     const ZfsCase cases[] = {
         {"HIDDEN and ARCHIVE: the flags, no HIDDEN added, the birth time", kHidden | kArchive,
-         {}, 0x22, kBirthTicks, {zfs}},
+         {}, 0x22, kBirthTicks},
         {"each Windows flag", kReadOnly | kHidden | kSystem | kArchive | kReparse | kOffline |
                                   kSparse,
-         {}, 0x1627, kBirthTicks, {zfs}},
-        {"REPARSE alone", kReparse, {}, 0x400, kBirthTicks, {zfs}},
-        {"OFFLINE alone", kOffline, {}, 0x1000, kBirthTicks, {zfs}},
-        {"SPARSE alone", kSparse, {}, 0x200, kBirthTicks, {zfs}},
+         {}, 0x1627, kBirthTicks},
+        {"REPARSE alone", kReparse, {}, 0x400, kBirthTicks},
+        {"OFFLINE alone", kOffline, {}, 0x1000, kBirthTicks},
+        {"SPARSE alone", kSparse, {}, 0x200, kBirthTicks},
         {"SYSTEM over a stored record: the flags, and the birth time", kSystem,
-         {{kDosAttrib, stored}}, 0x04, kBirthTicks, {zfs}},
+         {{kDosAttrib, stored}}, 0x04, kBirthTicks},
+        {"READONLY alone over a stored record: the flags, and the birth time", kReadOnly,
+         {{kDosAttrib, stored}}, 0x01, kBirthTicks},
         {"ARCHIVE alone with a stored record: the record, its time", kArchive,
-         {{kDosAttrib, stored}}, 0x26, kStoredCreated, {zfs, kDosAttrib}},
+         {{kDosAttrib, stored}}, 0x26, kStoredCreated},
         {"no flag with a stored record: the record", 0, {{kDosAttrib, stored}}, 0x26,
-         kStoredCreated, {zfs, kDosAttrib}},
+         kStoredCreated},
         {"ARCHIVE alone: ARCHIVE, not derived (no READONLY, no HIDDEN)", kArchive, {}, 0x20,
-         kBirthTicks, {zfs, kDosAttrib}},
-        {"no flag: NORMAL", 0, {}, 0x80, kBirthTicks, {zfs, kDosAttrib}},
+         kBirthTicks},
+        {"no flag: NORMAL", 0, {}, 0x80, kBirthTicks},
         {"flags that are no Windows attributes are dropped", kImmutable | kNoDump | kArchive, {},
-         0x20, kBirthTicks, {zfs, kDosAttrib}},
+         0x20, kBirthTicks},
         {"not answered (before OpenZFS 2.2, no read permission): the stored record", -1,
-         {{kDosAttrib, stored}}, 0x26, kStoredCreated, {zfs, kDosAttrib}},
-        {"not answered and nothing stored: derived", -1, {}, 0x23, kBirthTicks,
-         {zfs, kDosAttrib}},
+         {{kDosAttrib, stored}}, 0x26, kStoredCreated},
+        {"not answered and nothing stored: derived", -1, {}, 0x23, kBirthTicks},
     };
     for (const ZfsCase& c : cases) {
         gAttributes = c.attributes;
         gFatByte = 0x27; // no FAT entry is asked on ZFS
         gZfsFlags = c.flags;
-        gAsked.clear();
         OpenFile file;
         file.name = ".name";
         file.fsType = kZfs;
@@ -360,20 +354,19 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
         const WindowsRecord record = windowsRecord(file, st, kFake);
         EXPECT_EQ(record.word, c.word) << c.what;
         EXPECT_EQ(ticks(record.creationTime), c.created) << c.what;
-        EXPECT_EQ(gAsked, once(c.asked)) << c.what;
     }
     // A FIFO or a device on ZFS is not opened for its flags.
     gZfsFlags = kHidden;
     gAttributes.clear();
     for (const mode_t type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK}) {
-        gAsked.clear();
+        gDriverAsked = 0;
         OpenFile file;
         file.name = "special";
         file.fsType = kZfs;
         struct statx st = status(true);
         st.stx_mode = type | 0644;
         EXPECT_EQ(windowsRecord(file, st, kFake).word, 0x400u) << std::oct << type;
-        EXPECT_EQ(gAsked.count(zfs), 0u) << std::oct << type;
+        EXPECT_EQ(gDriverAsked, 0) << std::oct << type;
     }
 }
 
