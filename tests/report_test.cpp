@@ -1677,6 +1677,28 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
         const std::string written((std::istreambuf_iterator<char>(in)), {});
         EXPECT_EQ(written, outputRedirected ? bytes : "") << what;
     }
+    // The longest path line: a name of characters of three bytes each (one
+    // column wide), as long as a command line of 32767 UTF-16 units leaves
+    // room for beside the program's name. cmd takes no line that long, so
+    // the program runs by itself; the console wraps the line at its width,
+    // and its rows are joined again.
+    std::string longest;
+    for (int i = 0; i < 32500; ++i)
+        longest += "\xE2\x82\xAC"; // U+20AC
+    const Lines screen = consoleScreen(folder.path(), "wine quorvane.exe " + longest);
+    ASSERT_GE(screen.size(), 5u) << testing::PrintToString(screen).substr(0, 2000);
+    EXPECT_EQ(Lines(screen.begin(), screen.begin() + 3), kBanner);
+    EXPECT_EQ(screen.back(), "file not found");
+    std::string rows;
+    for (auto row = screen.begin() + 3; row != screen.end() - 1; ++row)
+        rows += *row;
+    const std::string pathLine = "Reading attributes from: " + longest;
+    const std::size_t same =
+        std::mismatch(rows.begin(), rows.end(), pathLine.begin(), pathLine.end()).first -
+        rows.begin();
+    EXPECT_TRUE(rows == pathLine) << "the path line's rows hold " << rows.size() << " bytes of its "
+                                  << pathLine.size() << ", the first " << same
+                                  << " the same, then: " << rows.substr(same, 30);
 }
 
 // The two builds print the same lines for common files, the creation time aside.
