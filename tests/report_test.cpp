@@ -1838,13 +1838,30 @@ void copyWithoutTheCodePageSetting(const std::string& program, const std::string
     std::ofstream(copy, std::ios::binary) << bytes;
 }
 
+// What a console of Wine's shows of `command` (sh's) run in `folder`: in a
+// pseudo-terminal, made by script(1), Wine gives the program a console.
+Lines consoleScreen(const std::string& folder, const std::string& command)
+{
+    Invocation run;
+    run.tool = "script";
+    run.native = true;
+    run.locale = "C.UTF-8";
+    run.cwd = folder;
+    run.args = {"-qec", command, "/dev/null"};
+    const Result result = runTool(run);
+    EXPECT_FALSE(result.timedOut) << command.substr(0, 200);
+    EXPECT_EQ(result.exitCode, 0) << command.substr(0, 200);
+    return screenLines(result.out);
+}
+
 // On a console the name shows as its characters, and the console's code page
-// is the same after the report as before. Run in a pseudo-terminal by
-// script(1), so that Wine gives the program a console; cmd's chcp shows the
-// console's output code page before and after. Also where the program's
+// is the same after the report as before: cmd's chcp shows the console's
+// output code page before and after. Also where the program's
 // ANSI code page (1252) is not the OEM one (437), on a Windows that does not
 // know the manifest's setting (under Wine the manifest makes both 65001),
-// for names that code page holds.
+// for names that code page holds. At a console where cmd redirects standard
+// output to a file, the file holds the report's bytes; where it redirects
+// standard error, the report shows on the console.
 TEST(Names, OnAConsoleShowAsTheirCharacters)
 {
     if (!gOptions.wine)
@@ -1852,44 +1869,79 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
     Folder folder;
     fs::copy_file(gOptions.tool, folder / "quorvane.exe");
     ASSERT_NO_FATAL_FAILURE(copyWithoutTheCodePageSetting(gOptions.tool, folder / "older.exe"));
-    std::vector<std::string> names(std::begin(kWideNames), std::end(kWideNames));
     // A line of more bytes than characters, which still fits the console's width.
     std::string accents;
     for (int i = 0; i < 30; ++i)
         accents += "\xC3\xA9";
-    names.push_back("long" + accents + ".txt");
-    const std::pair<const char*, std::vector<std::string>> programs[] = {
-        {"quorvane.exe", names}, {"older.exe", {kWideNames[0], names.back()}}};
-    for (const auto& [program, shownNames] : programs) {
-        for (const std::string& name : shownNames) {
-            const std::string what = std::string(program) + " " + name;
-            const std::string file = folder.file(name);
-            setTimes(file, kWinterWrite, kSummerAccess);
-            Invocation run;
-            run.tool = "script";
-            run.native = true;
-            run.locale = "C.UTF-8";
-            run.cwd = folder.path();
-            run.args = {"-qec", gOptions.wineLoader + " cmd /c 'chcp & " + what + " & chcp'", "/dev/null"};
-            const Result result = runTool(run);
-            ASSERT_FALSE(result.timedOut) << what;
-            ASSERT_EQ(result.exitCode, 0) << what;
-            const Lines screen = screenLines(result.out);
-            ASSERT_EQ(screen.size(), 11u) << what << ": " << result.out;
-            EXPECT_EQ(screen.front().rfind("Active code page: ", 0), 0u) << screen.front();
-            EXPECT_EQ(screen.back(), screen.front()) << what;
-            // Wine's console shows a character outside the basic plane (a UTF-16
-            // surrogate pair) as two U+FFFD.
-            std::string shown = name;
-            const std::string astral = "\xF0\x9F\x93\x84";
-            if (const std::size_t at = shown.find(astral); at != std::string::npos)
-                shown.replace(at, astral.size(), "\xEF\xBF\xBD\xEF\xBF\xBD");
-            EXPECT_EQ(Lines(screen.begin() + 1, screen.end() - 1),
-                      fullReport(shown, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
-                                 kWinterWriteText, kSummerAccessText))
-                << what;
-        }
+    const std::string longName = "long" + accents + ".txt";
+    struct Run {
+        std::string program;
+        std::string name;
+        std::string redirected; // cmd's redirection of one stream to a file, or empty
+    };
+    std::vector<Run> runs;
+    for (const char* name : kWideNames)
+        runs.push_back({"quorvane.exe", name, ""});
+    runs.push_back({"quorvane.exe", longName, ""});
+    runs.push_back({"older.exe", kWideNames[0], ""});
+    runs.push_back({"older.exe", longName, ""});
+    runs.push_back({"quorvane.exe", kWideNames[1], "> out.txt"});
+    runs.push_back({"quorvane.exe", kWideNames[1], "2> err.txt"});
+    for (const auto& [program, name, redirected] : runs) {
+        const std::string what =
+            program + " " + name + (redirected.empty() ? "" : " " + redirected);
+        const std::string file = folder.file(name);
+        setTimes(file, kWinterWrite, kSummerAccess);
+        const Lines screen =
+            consoleScreen(folder.path(), gOptions.wineLoader + " cmd /c 'chcp & " + what + " & chcp'");
+        const Lines report =
+            fullReport(name, "32", creationText(file, kWinterWriteText, "Europe/Berlin"),
+                       kWinterWriteText, kSummerAccessText);
+        // Wine's console shows a character outside the basic plane (a UTF-16
+        // surrogate pair) as two U+FFFD.
+        Lines shown = report;
+        const std::string astral = "\xF0\x9F\x93\x84";
+        if (const std::size_t at = shown[3].find(astral); at != std::string::npos)
+            shown[3].replace(at, astral.size(), "\xEF\xBF\xBD\xEF\xBF\xBD");
+        const bool outputRedirected = redirected.rfind(">", 0) == 0;
+        if (outputRedirected)
+            shown.clear();
+        ASSERT_EQ(screen.size(), shown.size() + 2)
+            << what << ": " << testing::PrintToString(screen);
+        EXPECT_EQ(screen.front().rfind("Active code page: ", 0), 0u) << screen.front();
+        EXPECT_EQ(screen.back(), screen.front()) << what;
+        EXPECT_EQ(Lines(screen.begin() + 1, screen.end() - 1), shown) << what;
+        if (redirected.empty())
+            continue;
+        std::string bytes;
+        for (const std::string& line : report)
+            bytes += line + "\r\n";
+        std::ifstream in(folder / redirected.substr(redirected.find(' ') + 1), std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(written, outputRedirected ? bytes : "") << what;
     }
+    // The longest path line: a name of characters of three bytes each (one
+    // column wide), as long as a command line of 32767 UTF-16 units leaves
+    // room for beside the program's name. cmd takes no line that long, so
+    // the program runs by itself; the console wraps the line at its width,
+    // and its rows are joined again.
+    std::string longest;
+    for (int i = 0; i < 32500; ++i)
+        longest += "\xE2\x82\xAC"; // U+20AC
+    const Lines screen = consoleScreen(folder.path(), gOptions.wineLoader + " quorvane.exe " + longest);
+    ASSERT_GE(screen.size(), 5u) << testing::PrintToString(screen).substr(0, 2000);
+    EXPECT_EQ(Lines(screen.begin(), screen.begin() + 3), kBanner);
+    EXPECT_EQ(screen.back(), "file not found");
+    std::string rows;
+    for (auto row = screen.begin() + 3; row != screen.end() - 1; ++row)
+        rows += *row;
+    const std::string pathLine = "Reading attributes from: " + longest;
+    const std::size_t same =
+        std::mismatch(rows.begin(), rows.end(), pathLine.begin(), pathLine.end()).first -
+        rows.begin();
+    EXPECT_TRUE(rows == pathLine) << "the path line's rows hold " << rows.size() << " bytes of its "
+                                  << pathLine.size() << ", the first " << same
+                                  << " the same, then: " << rows.substr(same, 30);
 }
 
 // The two builds print the same lines for common files, the creation time aside.
