@@ -23,8 +23,8 @@ bool statxRefused()
 {
     if (gStatxRefused == Refused::Unknown) {
         struct statx root = {};
-        const bool refused = statx(AT_FDCWD, "/", 0, STATX_TYPE, &root) != 0 &&
-                             (errno == EPERM || errno == ENOSYS);
+        const bool refused =
+            statx(AT_FDCWD, "/", 0, STATX_TYPE, &root) != 0 && (errno == EPERM || errno == ENOSYS);
         gStatxRefused = refused ? Refused::Yes : Refused::No;
     }
     return gStatxRefused == Refused::Yes;
