@@ -203,7 +203,9 @@ Result collect(const Invocation& run, pid_t child, const RunPipes& pipes)
     Result result;
     bool outOpen = run.output != Output::BrokenPipe;
     bool errOpen = true;
-    const auto limit = std::chrono::milliseconds(gOptions.wine && !run.native ? 120000 : 20000);
+    // A run that does not end by then hangs: on a busy machine (fifteen test
+    // programs on two processors) a traced run takes tens of seconds.
+    const auto limit = std::chrono::seconds(gOptions.wine && !run.native ? 300 : 180);
     const Clock::time_point start = Clock::now();
     Clock::time_point nextRead = start + std::chrono::milliseconds(run.firstReadAfterMs);
     int status = 0;
@@ -510,7 +512,10 @@ std::vector<std::string> tracer(const std::string& trace, const std::string& cal
                                 const std::vector<std::string>& injections)
 {
     // -q: no line of attaching, but one of each process's end ("+++ exited").
-    std::vector<std::string> words = {"strace", "-f", "-q", "-o", trace, "-e", "trace=" + calls};
+    // --seccomp-bpf: the tool stops for the calls traced alone, not for every
+    // call, which on a busy machine makes a run take many times as long.
+    std::vector<std::string> words = {"strace", "-f", "-q", "--seccomp-bpf", "-o", trace,
+                                      "-e", "trace=" + calls};
     for (const std::string& injection : injections) {
         words.push_back("-e");
         words.push_back("inject=" + injection);

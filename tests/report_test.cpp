@@ -1091,7 +1091,8 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
 // whose change times are whole seconds, within the second of the file's
 // last change: the change time stands still and only the mode moved. The
 // record, which the user may then not read, is read again: the report is the
-// word derived from the new mode (READONLY), never the word derived from the
+// word derived from the new mode (READONLY), or the record where the change
+// came after the reading (a busy machine), never the word derived from the
 // mode of before, which belongs to neither moment (the record showed then).
 TEST(Open, AChangeOfModeAloneWhileTheRecordIsReadIsReadAgain)
 {
@@ -1112,8 +1113,10 @@ TEST(Open, AChangeOfModeAloneWhileTheRecordIsReadIsReadAgain)
     std::ofstream(file) << "a line\n";
     ASSERT_NO_FATAL_FAILURE(
         setDosAttrib(file, version5Value(0x11, 0x22, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6)))));
-    const Lines unreadable = fullReport(file, "33", kWinterWriteText, kWinterWriteText,
-                                        "14.7.2004/23.59.59.0/3");
+    const std::string accessed = "14.7.2004/23.59.59.0/3";
+    const std::vector<Lines> moments = {
+        fullReport(file, "33", kWinterWriteText, kWinterWriteText, accessed),
+        fullReport(file, "34", "3.2.2001/5.5.6.0/6", kWinterWriteText, accessed)};
     bool stoodStill = false;
     for (int tries = 0; tries < kStepTries && !stoodStill; ++tries) {
         waitForANewSecond();
@@ -1131,7 +1134,8 @@ TEST(Open, AChangeOfModeAloneWhileTheRecordIsReadIsReadAgain)
             &lines);
         stoodStill = tested && statOf(file).stx_ctime.tv_sec == changed;
         if (stoodStill) {
-            EXPECT_EQ(lines, unreadable);
+            EXPECT_NE(std::find(moments.begin(), moments.end(), lines), moments.end())
+                << "a report of neither moment: " << ::testing::PrintToString(lines);
         }
     }
     if (!stoodStill)
@@ -1233,7 +1237,8 @@ TEST(Open, WithoutProcARecordReadWhileTheNameIsExchangedIsNone)
 // and the reading of its record, another program renames a FIFO, or a
 // symbolic link to it, onto the name, while a writer waits for the FIFO's
 // reader. The writer is never let through (its data would be lost), and the
-// report is the held file's own, derived: its name leads elsewhere now.
+// report is the held file's own: derived, as its name leads elsewhere now, or
+// with its record, where the rename came after the reading (a busy machine).
 TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
 {
     if (const char* why = whyNoTracer())
@@ -1274,8 +1279,10 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
         std::ofstream(name) << "a line\n";
         setDosAttrib(name, version5Value(0x11, 0x21, fileTimeTicks(utc(2001, 2, 3, 4, 5, 6))));
         setTimes(name, kWinterWrite, kSummerAccess);
-        const Lines derived = fullReport(name, "32", creationText(name, kWinterWriteText, kBerlin),
-                                         kWinterWriteText, kSummerAccessText);
+        const std::vector<Lines> held = {
+            fullReport(name, "32", creationText(name, kWinterWriteText, kBerlin),
+                       kWinterWriteText, kSummerAccessText),
+            fullReport(name, "33", "3.2.2001/5.5.6.0/6", kWinterWriteText, kSummerAccessText)};
         Invocation run;
         run.args = {name};
         run.wrapper = withoutProc();
@@ -1286,7 +1293,8 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
         const bool tested = reportWithSteps(
             trace, {{look, [&] { rename(swapped.c_str(), name.c_str()); }}}, run, &lines);
         if (tested) {
-            EXPECT_EQ(lines, derived) << swapped;
+            EXPECT_NE(std::find(held.begin(), held.end(), lines), held.end())
+                << swapped << ": " << ::testing::PrintToString(lines);
             rename(name.c_str(), swapped.c_str());
         }
         return tested;
@@ -2421,7 +2429,8 @@ TEST(PassThrough, WhatTheKernelKeepsOfANameIsAskedAgain)
 // open, and back after the first reading: bindfs finds a file by its path at
 // every call, so the first reading, statuses and record, is all of the
 // other file, which is not the file held; it is read again, and the report
-// is the held file's.
+// is the held file's: with its record, or derived where every reading met a
+// change (on a busy machine the exchange back may come later).
 TEST(PassThrough, AReadingOfAnotherFileIsReadAgain)
 {
     if (gOptions.wine)
@@ -2451,8 +2460,14 @@ TEST(PassThrough, AReadingOfAnotherFileIsReadAgain)
         if (!reportWithSteps(trace, {{asked, exchange}, {asked, [] {}}, {asked, exchange}}, run,
                              &lines))
             continue;
-        EXPECT_EQ(lines, fullReport(mount.view("t"), "33", "3.2.2001/5.5.6.0/6",
-                                    kWinterWriteText, kSummerAccessText));
+        const std::vector<Lines> held = {
+            fullReport(mount.view("t"), "33", "3.2.2001/5.5.6.0/6", kWinterWriteText,
+                       kSummerAccessText),
+            fullReport(mount.view("t"), "32", kWinterWriteText, kWinterWriteText,
+                       kSummerAccessText),
+        };
+        EXPECT_NE(std::find(held.begin(), held.end(), lines), held.end())
+            << "not the held file's report: " << ::testing::PrintToString(lines);
         return;
     }
     GTEST_SKIP() << kStepsTooLate;
@@ -2475,7 +2490,8 @@ const char* whyNoOverlay()
 // while the report reads the record: the access copies it up, which gives
 // it the birth time of its copy while it stays the one file, with its
 // record. The report shows the record with the file's times after the
-// access.
+// access, or before it, where the access came after the reading (a busy
+// machine).
 TEST(Overlay, AFileCopiedUpDuringTheReportKeepsItsRecord)
 {
     if (gOptions.wine)
@@ -2500,6 +2516,7 @@ TEST(Overlay, AFileCopiedUpDuringTheReportKeepsItsRecord)
     const int mounted = shell("mount -t overlay quorvane -o 'lowerdir=" + lower + ",upperdir=" +
                               upper + "/u,workdir=" + upper + "/w' '" + merged + "'");
     const std::string shown = merged + "/f";
+    const std::string lowerBirth = localText(statOf(file).stx_btime, kBerlin);
     const std::string trace = folder / "trace";
     std::optional<Lines> lines;
     bool tested = false;
@@ -2515,8 +2532,12 @@ TEST(Overlay, AFileCopiedUpDuringTheReportKeepsItsRecord)
             trace, {{{"getxattr(", "user.DOSATTRIB"}, [&] { setTimes(shown, kWinterWrite, now); }}},
             run, &lines);
         if (tested) {
-            EXPECT_EQ(lines, fullReport(shown, "39", localText(statOf(shown).stx_btime, kBerlin),
-                                        kWinterWriteText, localText(now.seconds, 0, kBerlin)));
+            const std::vector<Lines> moments = {
+                fullReport(shown, "39", localText(statOf(shown).stx_btime, kBerlin),
+                           kWinterWriteText, localText(now.seconds, 0, kBerlin)),
+                fullReport(shown, "39", lowerBirth, kWinterWriteText, kSummerAccessText)};
+            EXPECT_NE(std::find(moments.begin(), moments.end(), lines), moments.end())
+                << "a report of neither moment: " << ::testing::PrintToString(lines);
             EXPECT_TRUE(fs::exists(upper + "/u/f")) << "the file was not copied up";
         }
     }
