@@ -13,7 +13,7 @@
 
 #include <gtest/gtest.h>
 
-#include "win32.h"
+#include "kernel32.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "attributes.h"
 #include "file_time.h"
 #include "harness.h"
-#include "win32.h"
+#include "kernel32.h"
 
 namespace {
 

@@ -452,6 +452,7 @@ TEST(WindowsRecord, TheFileIsReachedAgainOnlyAsItWasRead)
     const std::pair<const char*, Change> changes[] = {
         {"change time", [](struct statx& s, FileIdentity&) { s.stx_ctime.tv_nsec ^= 1; }},
         {"modification time", [](struct statx& s, FileIdentity&) { s.stx_mtime.tv_sec ^= 1; }},
+        {"access time", [](struct statx& s, FileIdentity&) { s.stx_atime.tv_nsec ^= 1; }},
         {"size", [](struct statx& s, FileIdentity&) { ++s.stx_size; }},
         {"mode", [](struct statx& s, FileIdentity&) { s.stx_mode ^= S_IXOTH; }},
         {"owner", [](struct statx& s, FileIdentity&) { ++s.stx_uid; }},

@@ -9,5 +9,5 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include "posix/win32.h"
+#include "posix/kernel32.h"
 #endif

@@ -3,7 +3,7 @@
 
 #include <sys/types.h>
 
-#include "win32.h"
+#include "kernel32.h"
 
 // The attribute word of a file of the given st_mode, named by `path` as the
 // caller gave it:

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "win32.h"
+#include "kernel32.h"
 
 // Servers read at most this much of the value; a longer one is not used.
 constexpr std::size_t kDosAttribMaxSize = 256;

@@ -25,3 +25,13 @@ bool sameFile(const FileIdentity& a, const FileIdentity& b);
 
 // True when both are the same instant, to the nanosecond.
 bool sameTime(const statx_timestamp& a, const statx_timestamp& b);
+
+// The one rule of "the same file, as it was": both statuses are of one file
+// (sameFile, and both show a birth time or neither), unchanged in all that a
+// report shows of it or derives its word and creation time from, and in what
+// tells it from another file put in its place on a pass-through file system
+// (which shows two files with one device and inode, and no birth time): its
+// change, modification and access times, size, mode and owner. The change
+// time alone does not tell: where time stamps are whole seconds or move once
+// per clock tick, it stays the same across changes.
+bool unchanged(const struct statx& a, const struct statx& b);

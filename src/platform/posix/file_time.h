@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <sys/stat.h>
 
-#include "win32.h"
+#include "kernel32.h"
 
 // The FILETIME of a Unix time: (seconds + 11644473600) x 10^7 + nanoseconds / 100,
 // truncated. `nanoseconds` is 0..999,999,999, also before 1970. A time outside

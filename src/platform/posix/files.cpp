@@ -17,7 +17,7 @@
 #include "file_time.h"
 #include "open_file.h"
 #include "snapshot.h"
-#include "win32.h"
+#include "kernel32.h"
 
 namespace {
 

@@ -121,10 +121,7 @@ int findOnce(const OpenFile& file, const struct statx& held, char (&component)[N
 
 bool isTheFile(const struct statx& now, const OpenFile& file, const struct statx& held)
 {
-    return sameFile(identityOf(now), file.identity) && sameTime(now.stx_ctime, held.stx_ctime) &&
-           sameTime(now.stx_mtime, held.stx_mtime) && now.stx_size == held.stx_size &&
-           now.stx_mode == held.stx_mode && now.stx_uid == held.stx_uid &&
-           now.stx_gid == held.stx_gid;
+    return sameFile(identityOf(now), file.identity) && unchanged(now, held);
 }
 
 FdPath::FdPath(int fd)

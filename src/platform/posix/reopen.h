@@ -80,7 +80,7 @@ private:
 };
 
 // Whether `now`, a status of a regular file, is of the held file as it was
-// when its status was `held`: the same file (its identity), with the same
-// change and modification times, size, mode and owner (a pass-through file
-// system shows two files with one device and inode, and no birth time).
+// when its status was `held`: the file the open held (its identity), and
+// unchanged since (file_identity.h), the rule the reading of one moment
+// (snapshot.h) holds to as well.
 bool isTheFile(const struct statx& now, const OpenFile& file, const struct statx& held);

@@ -8,19 +8,6 @@
 
 namespace {
 
-// Whether two statuses are of one file, unchanged in all that a report
-// shows of it or derives its word and creation time from: its device, inode
-// and birth time, its three other times and its mode. The change time alone
-// does not tell: where time stamps are whole seconds or move once per clock
-// tick, it stays the same across changes.
-bool unchanged(const struct statx& a, const struct statx& b)
-{
-    return sameFile(identityOf(a), identityOf(b)) &&
-           (a.stx_mask & STATX_BTIME) == (b.stx_mask & STATX_BTIME) &&
-           sameTime(a.stx_ctime, b.stx_ctime) && sameTime(a.stx_mtime, b.stx_mtime) &&
-           sameTime(a.stx_atime, b.stx_atime) && a.stx_mode == b.stx_mode;
-}
-
 // Another program may change the file, or on a file system that finds its
 // files by path (bindfs, say) put another in its place, while the records
 // are read: so many readings are tried.

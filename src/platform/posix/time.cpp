@@ -5,7 +5,7 @@
 #include <chrono>
 #include <ctime>
 
-#include "win32.h"
+#include "kernel32.h"
 
 namespace {
 

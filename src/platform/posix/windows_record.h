@@ -19,7 +19,7 @@
 
 #include "open_file.h"
 #include "record_reader.h"
-#include "win32.h"
+#include "kernel32.h"
 
 struct Medium;
 

@@ -11,7 +11,7 @@
 
 #include "../attributes.h"
 #include "../record_reader.h"
-#include "../win32.h"
+#include "../kernel32.h"
 
 // How far the word a medium records for a file decides.
 enum class Recorded : std::uint8_t {

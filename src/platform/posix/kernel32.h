@@ -1,4 +1,4 @@
-// The few Windows calls the report uses, provided on POSIX.
+// The few KERNEL32 calls the report uses, provided on POSIX.
 //
 // Names, types, field order and special return values are the Windows ones,
 // so the code above this layer compiles unchanged against the real platform.
