@@ -15,9 +15,9 @@
 #include <cstring>
 
 #include "file_time.h"
+#include "kernel32.h"
 #include "open_file.h"
 #include "snapshot.h"
-#include "kernel32.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 #include <cstdint>
 #include <sys/stat.h>
 
+#include "kernel32.h"
 #include "open_file.h"
 #include "record_reader.h"
-#include "kernel32.h"
 
 struct Medium;
 

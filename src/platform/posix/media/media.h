@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "../attributes.h"
-#include "../record_reader.h"
 #include "../kernel32.h"
+#include "../record_reader.h"
 
 // How far the word a medium records for a file decides.
 enum class Recorded : std::uint8_t {
