@@ -901,11 +901,17 @@ TEST(Open, ARecordRewrittenDuringTheReportIsShownWhole)
 
 // A step of another program that acts while the tool runs under strace: it
 // waits until a line of the trace holds every text of `seen` (a call made,
-// or being made: strace shows a delayed call's start), then acts.
+// or being made: strace shows a delayed call's start), then acts. A call
+// that another process's line interrupts is shown as its start
+// ("<unfinished ...>") and its end: a step that is to come after the call
+// asks for kCallMade too.
 struct TraceStep {
     std::vector<std::string> seen;
     std::function<void()> act;
 };
+
+// The text of a line that shows a call that was made (its result).
+constexpr char kCallMade[] = ") = ";
 
 // Whether the trace shows the traced program's end.
 bool traceEnded(const Lines& lines)
@@ -1179,8 +1185,8 @@ TEST(Open, WithoutProcARecordReadWhileTheNameIsExchangedIsNone)
             renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, with.c_str(), RENAME_EXCHANGE);
         };
     };
-    const std::vector<std::string> look = {"statx(", "\"t\"", "AT_SYMLINK_NOFOLLOW"};
-    const std::vector<std::string> read = {"getxattr(", "user.DOSATTRIB"};
+    const std::vector<std::string> look = {"statx(", "\"t\"", "AT_SYMLINK_NOFOLLOW", kCallMade};
+    const std::vector<std::string> read = {"getxattr(", "user.DOSATTRIB", kCallMade};
     const std::pair<const char*, std::vector<TraceStep>> cases[] = {
         {"the other file", {{look, exchange(other)}}},
         {"a link to the other file, and back", {{look, exchange(link)}, {read, exchange(link)}}},
@@ -1272,7 +1278,8 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
     ASSERT_GT(writer, 0);
     close(counted[1]);
     // The look at the name's last component, without following it.
-    const std::vector<std::string> look = {"statx(", "\"name\"", "AT_SYMLINK_NOFOLLOW"};
+    const std::vector<std::string> look = {"statx(", "\"name\"", "AT_SYMLINK_NOFOLLOW",
+                                           kCallMade};
     // One run with `swapped` renamed onto the name at the look; false where
     // that came too late.
     const auto fifoSwappedIn = [&](const std::string& swapped) {
@@ -2447,7 +2454,7 @@ TEST(PassThrough, AReadingOfAnotherFileIsReadAgain)
     Folder folder;
     const std::string trace = folder / "trace";
     // The statuses asked of bindfs itself: the open's, and each reading's two.
-    const std::vector<std::string> asked = {"statx(", "AT_STATX_FORCE_SYNC"};
+    const std::vector<std::string> asked = {"statx(", "AT_STATX_FORCE_SYNC", kCallMade};
     Invocation run;
     run.args = {mount.view("t")};
     run.wrapper = tracer(trace, "statx", {"statx:delay_exit=200000"});
