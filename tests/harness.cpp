@@ -473,6 +473,13 @@ int shell(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
+std::vector<std::string> withoutProc(const std::string& setup)
+{
+    return {"unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
+            "mount --make-private /proc && mount -t tmpfs none /proc && " +
+                (setup.empty() ? "" : setup + " && ") + "exec \"$0\" \"$@\""};
+}
+
 // Whether ptrace is refused here: a child of this process asks to be traced.
 bool ptraceRefused()
 {

@@ -190,6 +190,14 @@ std::string creationText(const std::string& path, const std::string& modifiedTex
 // Runs a shell command, its output thrown away; its exit status.
 int shell(const std::string& command);
 
+// A wrapper (Invocation::wrapper) that runs the tool in a mount namespace of
+// its own whose /proc is an empty tmpfs, as in a chroot or a minimal
+// container, after the shell commands `setup` (which may make that /proc
+// look like the kernel's). /proc is made private before it is covered, so
+// that nothing reaches the machine's own; where / is no mount point (a
+// chroot) it cannot be. Needs root.
+std::vector<std::string> withoutProc(const std::string& setup = "");
+
 // ---------------------------------------------------------------------------
 // Faults injected into the tool's calls with strace.
 

@@ -320,6 +320,20 @@ void expectFatVolume(const char* type, const std::string& mkfs, const std::strin
             << type << " " << c.name;
     }
 
+    // Without /proc (a chroot, a minimal container) the entry is asked of the
+    // file opened again by its name, from its folder on the volume, which
+    // holds nothing but files and folders: the same report.
+    const WordCase& first = kWordCases[0];
+    const Entry& firstEntry = recorded.at(first.name);
+    Invocation covered;
+    covered.args = {volume / first.name};
+    covered.zone = kZone;
+    covered.wrapper = withoutProc();
+    EXPECT_EQ(reportOf(covered),
+              fullReport(covered.args[0], shown(first.word), text(firstEntry.created),
+                         text(firstEntry.modified), text(firstEntry.accessed)))
+        << type << " " << first.name << " without /proc";
+
     // A file the user may not open for reading: the entry cannot be asked
     // for, and the word is derived from the mode the mount gives (no write
     // bit: READONLY and ARCHIVE).
@@ -723,6 +737,19 @@ TEST(Zfs, TheDosFlagsAndWhenAStoredRecordDecides)
         Lines expected = reports[name];
         expected[3] = "Reading attributes from: " + copy;
         EXPECT_EQ(report({copy}, kZone), expected) << "the snapshot's " << name;
+    }
+
+    // Without /proc the flags are not read: a file opened again by its name
+    // could be a FIFO or a device put under it meanwhile, which ZFS holds. A
+    // stored record decides, else the word and time derived as on any disk.
+    for (const auto& [name, word] : {std::pair{"hidden", "32"}, {"record-archive-only", "7"}}) {
+        Invocation covered;
+        covered.args = {pool / name};
+        covered.zone = kZone;
+        covered.wrapper = withoutProc();
+        Lines expected = reports[name];
+        expected[4] = std::string("Atributes:") + word;
+        EXPECT_EQ(reportOf(covered), expected) << name << " without /proc";
     }
 
     // The flags are the pool's: the same words after an export and an import.

@@ -398,18 +398,6 @@ const char* whyNotWithoutProc()
     return nullptr;
 }
 
-// Runs the tool in a mount namespace of its own whose /proc is an empty
-// tmpfs, as in a chroot or a minimal container, after the shell commands
-// `setup` (which may make that /proc look like the kernel's). /proc is made
-// private before it is covered, so that nothing reaches the machine's own;
-// where / is no mount point (a chroot) it cannot be.
-std::vector<std::string> withoutProc(const std::string& setup = "")
-{
-    return {"unshare", "--mount", "--propagation", "unchanged", "sh", "-c",
-            "mount --make-private /proc && mount -t tmpfs none /proc && " +
-                (setup.empty() ? "" : setup + " && ") + "exec \"$0\" \"$@\""};
-}
-
 // Runs the tool in a root of its own without /proc, as a chroot made by hand
 // may be, from its folder /usr: a tmpfs holding `file` as /recorded, the
 // machine's /usr and /lib (or the links to /usr that stand for them) and
