@@ -39,6 +39,9 @@ void makeRoom(std::size_t size)
     std::size_t capacity = gCapacity;
     while (capacity < size)
         capacity *= 2;
+    // The C library's, not new or a container's: the program needs no C++
+    // run-time library, and it lives until the process ends.
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
     void* room = gLine == gShort ? std::malloc(capacity) : std::realloc(gLine, capacity);
     if (room == nullptr)
         return;
