@@ -141,7 +141,8 @@ for deb in "${debs[@]}"; do
     [ "$(field Package)" = quorvane ] || fail "$arch: Package: $(field Package)"
     [ "$(field Version)" = "$version" ] || fail "$arch: Version: $(field Version)"
     [ "$(field Architecture)" = "$arch" ] || fail "$arch: Architecture: $(field Architecture)"
-    [[ "$(field Depends)" == "libc6 (>= "* ]] || fail "$arch: Depends: $(field Depends)"
+    # The C library alone: no C++ run-time library, no other.
+    [[ "$(field Depends)" =~ ^libc6\ \(\>=\ [0-9.]+\)$ ]] || fail "$arch: Depends: $(field Depends)"
     [ "$(field Description | wc -l)" -gt 2 ] || fail "$arch: no long description"
     [ -n "$(field Maintainer)" ] || fail "$arch: no Maintainer"
     held=$(deb_files "$deb" | tr '\n' ' ')
