@@ -39,7 +39,9 @@ test_architecture() {
         -DQUORVANE_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     file -b "$dir/quorvane"
-    (cd "$dir" && ctest --output-on-failure | tail -3)
+    # The unit tests under CTest; the report table with this machine's driver,
+    # which compares the reports with this machine's build.
+    (cd "$dir" && ctest -L unit --output-on-failure | tail -3)
     local options=()
     ! architecture_has "$arch" other-byte-order || options+=(--other-byte-order)
     "$native/tests/report_test" --tool "$dir/quorvane" --emulator "$qemu -L /usr/$triplet" \

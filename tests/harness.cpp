@@ -587,7 +587,13 @@ bool parseOptions(int argc, char** argv)
         else
             known = false;
     }
-    if (!known || gOptions.tool.empty()) {
+    // GoogleTest's --gtest_list_tests (CTest's discovery of the cases) runs none.
+#ifdef GTEST_FLAG_GET
+    const bool listing = GTEST_FLAG_GET(list_tests);
+#else
+    const bool listing = ::testing::GTEST_FLAG(list_tests);
+#endif
+    if (!known || (gOptions.tool.empty() && !listing)) {
         std::fprintf(stderr,
                      "usage: %s --tool PATH [--failing-query PATH] [--status-probe PATH] [--sanitized]\n"
                      "       [--reference-tool PATH]\n"
