@@ -1304,6 +1304,9 @@ TEST(Open, PermissionsAsAnUnprivilegedUser)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "runs the Linux build as another user";
+    if (const std::string why = whyOthersCannotReach(temporaryFolder());
+        geteuid() == 0 && !why.empty())
+        GTEST_SKIP() << why;
     Folder folder;
     const std::string unreadable = folder.file("unreadable", 0000);
     setTimes(unreadable, kWinterWrite, kSummerAccess);

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include "file_identity.h"
+#include "harness.h"
 #include "file_status.h"
 #include "media/media.h"
 #include "open_file.h"
@@ -166,7 +167,7 @@ struct statx status(bool birthTime)
 void holdNewFile(char* path, OpenFile* file)
 {
     const int made = mkstemp(path);
-    ASSERT_GE(made, 0);
+    ASSERT_GE(made, 0) << path << ": " << std::strerror(errno);
     close(made);
     ASSERT_TRUE(openName(path, false, file));
     file->name = path;
@@ -290,10 +291,10 @@ TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
     OpenFile file;
     file.name = "fifo";
     file.fsType = kVfat;
-    for (const mode_t type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK, S_IFDIR}) {
+    for (const int type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK, S_IFDIR}) {
         gAsked.clear();
         struct statx st = status(true);
-        st.stx_mode = type | 0644;
+        st.stx_mode = static_cast<std::uint16_t>(type | 0644);
         const DWORD word = windowsRecord(file, st, kFake).word;
         EXPECT_EQ(gAsked.count(kFatIoctl), 0u) << std::oct << type;
         EXPECT_NE(word, 0x27u) << std::oct << type;
@@ -363,37 +364,38 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
     // A FIFO or a device on ZFS is not opened for its flags.
     gZfsFlags = kHidden;
     gAttributes.clear();
-    for (const mode_t type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK}) {
+    for (const int type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK}) {
         gAsked.clear();
         OpenFile file;
         file.name = "special";
         file.fsType = kZfs;
         struct statx st = status(true);
-        st.stx_mode = type | 0644;
+        st.stx_mode = static_cast<std::uint16_t>(type | 0644);
         EXPECT_EQ(windowsRecord(file, st, kFake).word, 0x400u) << std::oct << type;
         EXPECT_EQ(gAsked.count(zfs), 0u) << std::oct << type;
     }
 }
 
 // The system's reader takes a request that the file's driver does not
-// answer (FAT's, of a file in /tmp) for no value: the word is then derived,
-// as on an exFAT volume before Linux 6.8.
+// answer (FAT's, of a file in the temporary folder) for no value: the word is
+// then derived, as on an exFAT volume before Linux 6.8.
 TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
 {
+    const std::string folder = harness::temporaryFolder();
     struct statfs tmp = {};
-    ASSERT_EQ(statfs("/tmp", &tmp), 0);
+    ASSERT_EQ(statfs(folder.c_str(), &tmp), 0) << folder;
     if (tmp.f_type == MSDOS_SUPER_MAGIC || tmp.f_type == EXFAT_SUPER_MAGIC)
-        GTEST_SKIP() << "/tmp is a FAT volume, whose driver answers";
-    char path[] = "/tmp/quorvane-reader-XXXXXX";
+        GTEST_SKIP() << folder << " is a FAT volume, whose driver answers";
+    std::string path = folder + "/quorvane-reader-XXXXXX";
     OpenFile file;
-    ASSERT_NO_FATAL_FAILURE(holdNewFile(path, &file));
+    ASSERT_NO_FATAL_FAILURE(holdNewFile(path.data(), &file));
     std::uint32_t byte = 0;
     {
         RecordReading reading(file, file.status);
         EXPECT_FALSE(kSystemReader.driverRequest(reading, FAT_IOCTL_GET_ATTRIBUTES, &byte));
     }
     closeOpenFile(file);
-    unlink(path);
+    unlink(path.c_str());
 }
 
 // The held file is opened again for its records only where it is still the
@@ -406,9 +408,9 @@ TEST(WindowsRecord, TheSystemReaderTakesARequestNotAnsweredForNone)
 // name, which then leads nowhere.
 TEST(WindowsRecord, TheFileIsOpenedAgainOnlyAsItWasRead)
 {
-    char path[] = "/tmp/quorvane-reopen-XXXXXX";
+    std::string path = harness::temporaryFolder() + "/quorvane-reopen-XXXXXX";
     OpenFile file;
-    ASSERT_NO_FATAL_FAILURE(holdNewFile(path, &file));
+    ASSERT_NO_FATAL_FAILURE(holdNewFile(path.data(), &file));
     const struct statx read = file.status;
     const auto openedAgain = [&](const OpenFile& held, const struct statx& status) {
         const int fd = openForReading(held, status);
@@ -448,8 +450,8 @@ TEST(WindowsRecord, TheFileIsOpenedAgainOnlyAsItWasRead)
     const bool kernelProc = statfs("/proc", &proc) == 0 && proc.f_type == PROC_SUPER_MAGIC &&
                             statx(AT_FDCWD, "/proc", 0, STATX_MNT_ID, &mount) == 0 &&
                             (mount.stx_mask & STATX_MNT_ID) != 0 && mount.stx_mnt_id != 0;
-    const std::string moved = std::string(path) + "-moved";
-    ASSERT_EQ(rename(path, moved.c_str()), 0);
+    const std::string moved = path + "-moved";
+    ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
     struct statx now = {}; // (a rename may move the change time)
     ASSERT_TRUE(fileStatus(file.fd, &now));
     EXPECT_EQ(openedAgain(file, now), kernelProc) << "its name moved, /proc "
@@ -458,7 +460,8 @@ TEST(WindowsRecord, TheFileIsOpenedAgainOnlyAsItWasRead)
     closeOpenFile(file);
     unlink(moved.c_str());
     if (!birth)
-        GTEST_SKIP() << "/tmp shows no birth times: the birth time rows tested nothing";
+        GTEST_SKIP() << "the temporary folder shows no birth times: the birth time rows "
+                        "tested nothing";
 }
 
 TEST(WindowsRecord, MediaByFileSystemType)
