@@ -623,7 +623,7 @@ TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
             for (;;) {
                 renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
                 if (pauseUs > 0)
-                    usleep(pauseUs);
+                    usleep(static_cast<useconds_t>(pauseUs));
             }
         }
         ASSERT_GT(exchanger, 0);
