@@ -87,7 +87,7 @@ TEST(Arguments, PathsLongerThanTheWindowsLimitAreReportedWhole)
     Folder folder;
     std::string dir = folder.path();
     while (dir.size() < 300) {
-        dir += "/" + std::string(60, 'd');
+        dir.append("/").append(60, 'd');
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     }
     const std::string file = dir + "/" + std::string(40, 'f');
