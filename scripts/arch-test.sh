@@ -30,6 +30,41 @@ need_commands "${needs[@]}"
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
     { echo "arch-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 
+# A cross build as embedded distributions make one: a toolchain file of its
+# own, none of the project's variables, the target's libraries in a root
+# folder of their own (here Debian's cross C library, where no GoogleTest is,
+# so that the tests build it from its source), and BUILD_TESTING=ON. Without
+# an emulator, ctest fails naming CMAKE_CROSSCOMPILING_EMULATOR; with one, the
+# unit tests and the report table run under it, each case a test of its own.
+plain_cross_build() {
+    local arch=$1 triplet qemu dir tested
+    read -r triplet qemu < <(cross_target "$arch")
+    dir=$PWD/build-arch/$arch-plain
+    mkdir -p "$dir"
+    printf '%s\n' "set(CMAKE_SYSTEM_NAME Linux)" \
+        "set(CMAKE_SYSTEM_PROCESSOR $(architecture_field "$arch" processor))" \
+        "set(CMAKE_CXX_COMPILER $triplet-g++)" "set(CMAKE_FIND_ROOT_PATH /usr/$triplet)" \
+        "set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)" "set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)" \
+        "set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)" "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)" \
+        >"$dir/toolchain.cmake"
+    cmake -S . -B "$dir/without-emulator" -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" \
+        -DBUILD_TESTING=ON >/dev/null
+    ! tested=$(ctest --test-dir "$dir/without-emulator" --output-on-failure 2>&1) ||
+        { echo "$tested"; echo "arch-test: $arch: without an emulator, ctest passes" >&2; return 1; }
+    grep -q 'CMAKE_CROSSCOMPILING_EMULATOR names .*, which is not set' <<<"$tested" ||
+        { echo "$tested"; echo "arch-test: $arch: without an emulator, ctest does not name it" >&2; return 1; }
+    echo "a plain toolchain file without an emulator: ctest fails, naming CMAKE_CROSSCOMPILING_EMULATOR"
+    cmake -S . -B "$dir/emulated" -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" -DBUILD_TESTING=ON \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="${qemu// /;};-L;/usr/$triplet" >/dev/null
+    cmake --build "$dir/emulated" -j "$(nproc)" >/dev/null
+    echo "with CMAKE_CROSSCOMPILING_EMULATOR $qemu -L /usr/$triplet: the unit tests and" \
+        "$(ctest --test-dir "$dir/emulated" -N -L report | sed -n 's/^Total Tests: //p')" \
+        "report cases under it"
+    tested=$(ctest --test-dir "$dir/emulated" -j "$(nproc)" --output-on-failure 2>&1) ||
+        { echo "$tested"; echo "arch-test: $arch: the plain cross build's tests fail" >&2; return 1; }
+    grep -E '^[0-9]+% tests passed' <<<"$tested"
+}
+
 # One architecture: build, unit tests under qemu, the report table.
 test_architecture() {
     local arch=$1 triplet qemu dir
@@ -48,6 +83,8 @@ test_architecture() {
         --failing-query "$dir/tests/quorvane_failing_query" --status-probe "$dir/tests/status_probe" \
         --reference-tool "$native/quorvane" \
         "${options[@]}" --gtest_brief=1
+    # arm64 also as embedded distributions build it.
+    [ "$arch" != arm64 ] || plain_cross_build "$arch"
 }
 
 mkdir -p build-arch
