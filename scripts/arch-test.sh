@@ -61,7 +61,7 @@ plain_cross_build() {
         -DCMAKE_CROSSCOMPILING_EMULATOR="${qemu// /;};-L;/usr/$triplet" >/dev/null
     cmake --build "$dir/emulated" -j "$(nproc)" >/dev/null
     local cases
-    cases=$(ctest --test-dir "$dir/emulated" -N -L report | grep -c ' Test *#[0-9]*: report\.') ||
+    cases=$(ctest --test-dir "$dir/emulated" -N -L report | grep -c ' Test *#[0-9]*: report[a-z_]*\.') ||
         { echo "arch-test: $arch: the plain cross build has no case of the report table" >&2; return 1; }
     tested=$(ctest --test-dir "$dir/emulated" -j "$(nproc)" -L unit --output-on-failure 2>&1) ||
         { echo "$tested"; echo "arch-test: $arch: the plain cross build's unit tests fail" >&2; return 1; }
