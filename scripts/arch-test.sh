@@ -30,6 +30,45 @@ need_commands "${needs[@]}"
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
     { echo "arch-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
 
+# A cross build as embedded distributions make one: a toolchain file of its
+# own, none of the project's variables, the target's libraries in a root
+# folder of their own (here Debian's cross C library, where no GoogleTest is,
+# so that the tests build it from its source), and BUILD_TESTING=ON. Without
+# an emulator, ctest fails naming CMAKE_CROSSCOMPILING_EMULATOR; with one, the
+# unit tests pass under it, and each case of the report table is a test of
+# its own, its driver under the emulator too. (That table, driver and tool
+# both emulated, is run by hand: one case at a time it takes a quarter of an
+# hour, and the table above runs the same cases with this machine's driver.)
+plain_cross_build() {
+    local arch=$1 triplet qemu dir tested
+    read -r triplet qemu < <(cross_target "$arch")
+    dir=$PWD/build-arch/$arch-plain
+    mkdir -p "$dir"
+    printf '%s\n' "set(CMAKE_SYSTEM_NAME Linux)" \
+        "set(CMAKE_SYSTEM_PROCESSOR $(architecture_field "$arch" processor))" \
+        "set(CMAKE_CXX_COMPILER $triplet-g++)" "set(CMAKE_FIND_ROOT_PATH /usr/$triplet)" \
+        "set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)" "set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)" \
+        "set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)" "set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)" \
+        >"$dir/toolchain.cmake"
+    cmake -S . -B "$dir/without-emulator" -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" \
+        -DBUILD_TESTING=ON >/dev/null
+    ! tested=$(ctest --test-dir "$dir/without-emulator" --output-on-failure 2>&1) ||
+        { echo "$tested"; echo "arch-test: $arch: without an emulator, ctest passes" >&2; return 1; }
+    grep -q 'CMAKE_CROSSCOMPILING_EMULATOR names .*, which is not set' <<<"$tested" ||
+        { echo "$tested"; echo "arch-test: $arch: without an emulator, ctest does not name it" >&2; return 1; }
+    echo "a plain toolchain file without an emulator: ctest fails, naming CMAKE_CROSSCOMPILING_EMULATOR"
+    cmake -S . -B "$dir/emulated" -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" -DBUILD_TESTING=ON \
+        -DCMAKE_CROSSCOMPILING_EMULATOR="${qemu// /;};-L;/usr/$triplet" >/dev/null
+    cmake --build "$dir/emulated" -j "$(nproc)" >/dev/null
+    local cases
+    cases=$(ctest --test-dir "$dir/emulated" -N -L report | grep -c ' Test *#[0-9]*: report[a-z_]*\.') ||
+        { echo "arch-test: $arch: the plain cross build has no case of the report table" >&2; return 1; }
+    tested=$(ctest --test-dir "$dir/emulated" -j "$(nproc)" -L unit --output-on-failure 2>&1) ||
+        { echo "$tested"; echo "arch-test: $arch: the plain cross build's unit tests fail" >&2; return 1; }
+    echo "with CMAKE_CROSSCOMPILING_EMULATOR $qemu -L /usr/$triplet: the unit tests" \
+        "$(grep -E '^[0-9]+% tests passed' <<<"$tested"); $cases cases of the report table"
+}
+
 # One architecture: build, unit tests under qemu, the report table.
 test_architecture() {
     local arch=$1 triplet qemu dir
@@ -39,13 +78,17 @@ test_architecture() {
         -DQUORVANE_ARCH="$arch" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=ON >/dev/null
     cmake --build "$dir" -j "$(nproc)" >/dev/null
     file -b "$dir/quorvane"
-    (cd "$dir" && ctest --output-on-failure | tail -3)
+    # The unit tests under CTest; the report table with this machine's driver,
+    # which compares the reports with this machine's build.
+    (cd "$dir" && ctest -L unit --output-on-failure | tail -3)
     local options=()
     ! architecture_has "$arch" other-byte-order || options+=(--other-byte-order)
     "$native/tests/report_test" --tool "$dir/quorvane" --emulator "$qemu -L /usr/$triplet" \
         --failing-query "$dir/tests/quorvane_failing_query" --status-probe "$dir/tests/status_probe" \
         --reference-tool "$native/quorvane" \
         "${options[@]}" --gtest_brief=1
+    # arm64 also as embedded distributions build it.
+    [ "$arch" != arm64 ] || plain_cross_build "$arch"
 }
 
 mkdir -p build-arch

@@ -1,15 +1,19 @@
 #!/bin/sh
 # Runs a command as on a machine where strace or the zone files (tzdata) are
-# not installed: in a mount namespace of its own, strace whited out of an
-# overlay of each folder of PATH's that holds it, or /usr/share/zoneinfo an
-# empty tmpfs. Nothing outside the namespace changes. As root:
-#   scripts/machine-without.sh strace|tzdata COMMAND [ARGUMENT...]
+# not installed, or as in a builder's sandbox without a /tmp to write in: in
+# a mount namespace of its own, strace whited out of an overlay of each
+# folder of PATH's that holds it, /usr/share/zoneinfo an empty tmpfs, or /tmp
+# and /dev/shm read-only (but for the current folder and TMPDIR, which must
+# be set, where they are in one of them). Nothing outside the namespace
+# changes. As root:
+#   scripts/machine-without.sh strace|tzdata|tmp COMMAND [ARGUMENT...]
 set -eu
-missing=${1:?usage: machine-without.sh strace|tzdata COMMAND [ARGUMENT...]}
+missing=${1:?usage: machine-without.sh strace|tzdata|tmp COMMAND [ARGUMENT...]}
 shift
 case $missing in
 strace | tzdata) ;;
-*) echo "machine-without.sh: strace or tzdata, not '$missing'" >&2; exit 2 ;;
+tmp) [ -n "${TMPDIR:-}" ] || { echo "machine-without.sh: tmp: set TMPDIR to where the command may write" >&2; exit 2; } ;;
+*) echo "machine-without.sh: strace, tzdata or tmp, not '$missing'" >&2; exit 2 ;;
 esac
 exec unshare --mount --propagation private sh -c '
     set -eu
@@ -17,6 +21,17 @@ exec unshare --mount --propagation private sh -c '
     shift
     if [ "$missing" = tzdata ]; then
         mount -t tmpfs -o mode=0755 no-tzdata /usr/share/zoneinfo
+    elif [ "$missing" = tmp ]; then
+        for dir in /tmp /dev/shm; do
+            [ -d "$dir" ] || continue
+            mount --bind "$dir" "$dir"
+            mount -o remount,bind,ro "$dir"
+        done
+        for dir in "$PWD" "$TMPDIR"; do
+            case $dir in
+            /tmp/* | /dev/shm/*) mount --bind "$dir" "$dir" && mount -o remount,bind,rw "$dir" ;;
+            esac
+        done
     else
         for dir in $(echo "$PATH" | tr ":" " "); do
             [ -e "$dir/strace" ] && [ ! -L "$dir" ] || continue

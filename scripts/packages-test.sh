@@ -44,8 +44,9 @@
 #   paths stay absolute, and a compiler that defines a fortify level itself
 #   keeps it, without a warning;
 # - the export's source tarball's tests, as root, pass ctest where strace is
-#   not installed and where tzdata is not (scripts/machine-without.sh), each
-#   skip with its reason;
+#   not installed, where tzdata is not, and where /tmp and /dev/shm are
+#   read-only and TMPDIR names another folder (scripts/machine-without.sh);
+#   ctest names each case it skipped, a test of its own, with its reason;
 # - dist/SHA256SUMS lists every file made, and each checks.
 # The version is project()'s (scripts/lib/version.sh), the notice LICENSE's.
 set -euo pipefail
@@ -405,32 +406,36 @@ if [ -f "$source_tarball" ]; then
         fail "with no map, the debug information says: $(main_unit "$dir/build/quorvane")"
     echo "built with no map: sources at their absolute paths; the compiler's own fortify level kept"
 
-    # Its tests, as a packager runs them, where strace is not installed and
-    # where the zone files are not: CTest passes, and the output that
-    # `ctest -V` (debhelper's) shows names each skip's reason.
+    # Its tests, as a packager runs them, where strace is not installed, where
+    # the zone files are not, and in a builder's sandbox whose /tmp and
+    # /dev/shm are read-only (TMPDIR names where to write): CTest passes,
+    # shows each case it skipped, and the output that `ctest -V`
+    # (debhelper's) shows names each skip's reason.
     # scripts/machine-without.sh needs a mount namespace whose mounts reach no
     # other: root, and a / that is a mount point (in a chroot it is not).
     if [ "$(id -u)" -ne 0 ]; then
-        echo "== The source tarball's tests without strace or tzdata: skipped (a mount namespace needs root)"
+        echo "== The source tarball's tests without strace, tzdata or /tmp: skipped (a mount namespace needs root)"
     elif ! unshare --mount --propagation private true 2>/dev/null; then
-        echo "== The source tarball's tests without strace or tzdata: skipped" \
+        echo "== The source tarball's tests without strace, tzdata or /tmp: skipped" \
             "(no private mount namespace: / is no mount point here, as in a chroot)"
     else
-        echo "== The export's source tarball's tests, without strace and without tzdata"
+        echo "== The export's source tarball's tests, without strace, without tzdata, without /tmp"
         dir=$work/from-source-tests
         mkdir "$dir"
         tar -xzf "$source_tarball" -C "$dir"
         { cmake -S "$dir/quorvane-$version" -B "$dir/build" -DBUILD_TESTING=ON &&
             cmake --build "$dir/build" -j "$(nproc)"; } >"$dir/build.log" 2>&1 ||
             { cat "$dir/build.log"; fail "the source tarball's tests do not build"; }
-        for missing in strace tzdata; do
-            scripts/machine-without.sh "$missing" \
-                ctest --test-dir "$dir/build" -j "$(nproc)" -V >"$dir/$missing.log" 2>&1 &
+        mkdir "$dir/tmp"
+        top=$PWD
+        for missing in strace tzdata tmp; do
+            (cd "$dir/build" && TMPDIR=$dir/tmp "$top/scripts/machine-without.sh" "$missing" \
+                ctest -j "$(nproc)" -V) >"$dir/$missing.log" 2>&1 &
             echo $! >"$dir/$missing.pid"
         done
-        for missing in strace tzdata; do
+        for missing in strace tzdata tmp; do
             wait "$(cat "$dir/$missing.pid")" ||
-                { cat "$dir/$missing.log"; fail "ctest fails where $missing is not installed"; }
+                { cat "$dir/$missing.log"; fail "ctest fails without $missing"; }
             grep -E '^[0-9]+% tests passed' "$dir/$missing.log" | sed "s/^/without $missing: /"
         done
         # What each names: the traced cases' tracer, the cases of a zone's history.
@@ -441,16 +446,27 @@ if [ -f "$source_tarball" ]; then
         grep -q '^[0-9]*: .*no zone file /usr/share/zoneinfo/America/New_York (tzdata is not installed)' \
             "$dir/tzdata.log" ||
             { cat "$dir/tzdata.log"; fail "without tzdata, no case skips for a missing zone file"; }
-        for missing in strace tzdata; do
-            # The tests CTest shows as skipped, each with the first reason in its output.
-            sed -n 's/^.*Test *#\([0-9]*\): \([^ ]*\) .*\*\*\*Skipped.*/\1 \2/p' "$dir/$missing.log" |
-                while read -r number name; do
-                    echo "without $missing: $name skipped: $(grep -A1 "^$number: .*: Skipped\$" \
-                        "$dir/$missing.log" | sed -n "2s/^$number: //p")"
-                done
+        grep -q '^[0-9]*: /dev/shm cannot be written here' "$dir/tmp.log" ||
+            { cat "$dir/tmp.log"; fail "with /dev/shm read-only, no case skips for it"; }
+        for run in "strace:strace is not installed" "tzdata:tzdata is not installed" \
+            "tmp:/dev/shm cannot be written here"; do
+            missing=${run%%:*}
+            # The tests CTest shows as skipped, each a case of its own, with the
+            # first reason in its output; one of the report table's for what
+            # is missing.
+            skipped=$(sed -n 's/^.*Test *#\([0-9]*\): \([^ ]*\) .*\*\*\*Skipped.*/\1 \2/p' \
+                "$dir/$missing.log" | while read -r number name; do
+                    reason=$(grep -A1 "^$number: .*: Skipped\$" "$dir/$missing.log" |
+                        sed -n "2s/^$number: //p")
+                    [ -n "$reason" ] || fail "without $missing: $name is skipped without its reason"
+                    echo "without $missing: $name skipped: $reason"
+                done)
+            echo "$skipped"
+            grep -qF -- "${run#*:}" <<<"$(grep "^without $missing: report\." <<<"$skipped")" ||
+                fail "without $missing, CTest shows no case of the report table skipped for it"
         done
         # The cases the report table skipped within the tests that passed.
-        grep -h -A20 '^[0-9]*: Skipped here, and why:' "$dir/strace.log" "$dir/tzdata.log" |
+        grep -h -A20 '^[0-9]*: Skipped here, and why:' "$dir/strace.log" "$dir/tzdata.log" "$dir/tmp.log" |
             grep '^[0-9]*:   ' | sed 's/^[0-9]*: */skipped: /' | sort -u
     fi
 fi

@@ -194,7 +194,7 @@ TEST(ParseDosAttrib, EveryPrefixStaysInBounds)
                                version5(0x11, 0x21, kCreated)}) {
         const auto& bytes = value.bytes();
         for (std::size_t size = 0; size < bytes.size(); ++size) {
-            const std::vector<unsigned char> prefix(bytes.begin(), bytes.begin() + size);
+            const std::vector<unsigned char> prefix(bytes.data(), bytes.data() + size);
             const StoredDosInfo info = parseDosAttrib(prefix.data(), prefix.size());
             // A short binary value never yields part of its body.
             EXPECT_FALSE(info.hasCreationTime) << size;

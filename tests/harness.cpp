@@ -101,16 +101,29 @@ std::size_t fill(int fd)
     return filled;
 }
 
-// A copy of a program in a folder of its own under /tmp, which every user
-// can reach, removed with it.
+// A folder of its own, made from a mkdtemp pattern; where none can be made,
+// the test program cannot work at all, and ends saying why.
+std::string madeFolder(std::string pattern)
+{
+    if (mkdtemp(pattern.data()) == nullptr) {
+        const int error = errno;
+        std::fprintf(stderr,
+                     "cannot make a folder %s: %s (the tests make theirs in TMPDIR, else "
+                     "/tmp: set TMPDIR to a folder they can write)\n",
+                     pattern.c_str(), std::strerror(error));
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+    return pattern;
+}
+
+// A copy of a program in a folder of its own in the tests' temporary folder
+// (which every user must be able to reach), removed with it.
 class ReachableCopy {
 public:
     explicit ReachableCopy(const std::string& program)
     {
-        std::string pattern = "/tmp/quorvane-tool-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            std::abort();
-        folder_ = pattern;
+        folder_ = madeFolder(temporaryFolder() + "/quorvane-tool-XXXXXX");
         path_ = folder_ + "/" + fs::path(program).filename().string();
         std::error_code error;
         fs::copy_file(program, path_, error);
@@ -390,11 +403,9 @@ std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64
 }
 
 Folder::Folder(const char* base)
+    : path_(madeFolder((base != nullptr ? std::string(base) : temporaryFolder()) +
+                       "/quorvane-test-XXXXXX"))
 {
-    std::string pattern = std::string(base) + "/quorvane-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        std::abort();
-    path_ = pattern;
     chmod(path_.c_str(), 0755);
 }
 
@@ -422,6 +433,19 @@ bool isTmpfs(const char* path)
 {
     struct statfs info = {};
     return statfs(path, &info) == 0 && info.f_type == TMPFS_MAGIC;
+}
+
+std::string whyOthersCannotReach(const std::string& path)
+{
+    for (fs::path folder = fs::absolute(path);; folder = folder.parent_path()) {
+        struct stat status = {};
+        if (stat(folder.c_str(), &status) != 0 || (status.st_mode & S_IXOTH) == 0)
+            return "other users cannot reach " + path + " (" + folder.string() +
+                   " is closed to them), where a run as nobody needs its files: set TMPDIR "
+                   "to a folder they can reach";
+        if (folder == folder.parent_path())
+            return "";
+    }
 }
 
 std::string localText(std::int64_t seconds, std::uint32_t nanoseconds, const char* zone)
@@ -602,7 +626,13 @@ bool parseOptions(int argc, char** argv)
         else
             known = false;
     }
-    if (!known || gOptions.tool.empty()) {
+    // GoogleTest's --gtest_list_tests (CTest's discovery of the cases) runs none.
+#ifdef GTEST_FLAG_GET
+    const bool listing = GTEST_FLAG_GET(list_tests);
+#else
+    const bool listing = ::testing::GTEST_FLAG(list_tests);
+#endif
+    if (!known || (gOptions.tool.empty() && !listing)) {
         std::fprintf(stderr,
                      "usage: %s --tool PATH [--failing-query PATH] [--status-probe PATH] [--sanitized]\n"
                      "       [--reference-tool PATH]\n"

@@ -120,10 +120,19 @@ void setDosAttrib(const std::string& path, const std::string& value);
 // valid_flags, attrib, create_time.
 std::string version5Value(std::uint32_t flags, std::uint32_t attrib, std::uint64_t created);
 
-// A folder of its own under `base`, removed with everything in it.
+// Where the tests make their files: TMPDIR where it is set (a builder's
+// sandbox, whose /tmp may be read-only), else /tmp.
+inline std::string temporaryFolder()
+{
+    const char* given = std::getenv("TMPDIR");
+    return given != nullptr && *given != '\0' ? given : "/tmp";
+}
+
+// A folder of its own under `base` (null: temporaryFolder()), removed with
+// everything in it.
 class Folder {
 public:
-    explicit Folder(const char* base = "/tmp");
+    explicit Folder(const char* base = nullptr);
     ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
@@ -138,6 +147,11 @@ private:
 };
 
 bool isTmpfs(const char* path);
+
+// Why other users cannot reach `path` (a folder on the way is not searchable
+// by them), or "": a run as nobody needs its files and its copy of the tool
+// there.
+std::string whyOthersCannotReach(const std::string& path);
 
 // The C library's zone (TZ) set for as long as the guard lives, then TZ as it
 // was, or unset where it was unset; the C library reads each change at once

@@ -88,7 +88,7 @@ TEST(Arguments, PathsLongerThanTheWindowsLimitAreReportedWhole)
     Folder folder;
     std::string dir = folder.path();
     while (dir.size() < 300) {
-        dir += "/" + std::string(60, 'd');
+        dir.append("/").append(60, 'd');
         ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     }
     const std::string file = dir + "/" + std::string(40, 'f');
@@ -628,7 +628,7 @@ TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
             for (;;) {
                 renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
                 if (pauseUs > 0)
-                    usleep(pauseUs);
+                    usleep(static_cast<useconds_t>(pauseUs));
             }
         }
         ASSERT_GT(exchanger, 0);
@@ -1550,6 +1550,9 @@ TEST(Open, PermissionsAsAnUnprivilegedUser)
 {
     if (gOptions.wine)
         GTEST_SKIP() << "runs the Linux build as another user";
+    if (const std::string why = whyOthersCannotReach(temporaryFolder());
+        geteuid() == 0 && !why.empty())
+        GTEST_SKIP() << why;
     Folder folder;
     const std::string unreadable = folder.file("unreadable", 0000);
     setTimes(unreadable, kWinterWrite, kSummerAccess);

@@ -32,6 +32,7 @@
 
 #include "file_identity.h"
 #include "file_status.h"
+#include "harness.h"
 #include "media/media.h"
 #include "open_file.h"
 #include "reopen.h"
@@ -166,7 +167,7 @@ struct statx status(bool birthTime)
 void holdNewFile(char* path, OpenFile* file)
 {
     const int made = mkstemp(path);
-    ASSERT_GE(made, 0);
+    ASSERT_GE(made, 0) << path << ": " << std::strerror(errno);
     close(made);
     ASSERT_TRUE(openName(path, false, file));
     file->name = path;
@@ -288,10 +289,10 @@ TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
     OpenFile file;
     file.name = "fifo";
     file.fsType = kVfat;
-    for (const mode_t type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK, S_IFDIR}) {
+    for (const int type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK, S_IFDIR}) {
         gAsked.clear();
         struct statx st = status(true);
-        st.stx_mode = type | 0644;
+        st.stx_mode = static_cast<std::uint16_t>(type | 0644);
         const DWORD word = windowsRecord(file, st, kFake).word;
         EXPECT_EQ(gAsked.count(kFatIoctl), 0u) << std::oct << type;
         EXPECT_NE(word, 0x27u) << std::oct << type;
@@ -358,13 +359,13 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
     // A FIFO or a device on ZFS is not opened for its flags.
     gZfsFlags = kHidden;
     gAttributes.clear();
-    for (const mode_t type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK}) {
+    for (const int type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK}) {
         gDriverAsked = 0;
         OpenFile file;
         file.name = "special";
         file.fsType = kZfs;
         struct statx st = status(true);
-        st.stx_mode = type | 0644;
+        st.stx_mode = static_cast<std::uint16_t>(type | 0644);
         EXPECT_EQ(windowsRecord(file, st, kFake).word, 0x400u) << std::oct << type;
         EXPECT_EQ(gDriverAsked, 0) << std::oct << type;
     }
@@ -373,18 +374,19 @@ TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
 // The system's reader asks the driver of the file opened again for reading:
 // a request every regular file's driver answers (FIONREAD, the bytes left to
 // read) gives the file's size, and one the file's driver does not answer
-// (FAT's, of a file in /tmp) gives none, so that the word is then derived, as
+// (FAT's, of a file in the temporary folder) gives none, so that the word is then derived, as
 // on an exFAT volume before Linux 6.8.
 TEST(WindowsRecord, TheSystemReaderAsksTheDriverOfTheFileOpenedForReading)
 {
+    const std::string folder = harness::temporaryFolder();
     struct statfs tmp = {};
-    ASSERT_EQ(statfs("/tmp", &tmp), 0);
+    ASSERT_EQ(statfs(folder.c_str(), &tmp), 0) << folder;
     if (tmp.f_type == MSDOS_SUPER_MAGIC || tmp.f_type == EXFAT_SUPER_MAGIC)
-        GTEST_SKIP() << "/tmp is a FAT volume, whose driver answers";
-    char path[] = "/tmp/quorvane-reader-XXXXXX";
+        GTEST_SKIP() << folder << " is a FAT volume, whose driver answers";
+    std::string path = folder + "/quorvane-reader-XXXXXX";
     OpenFile file;
-    ASSERT_NO_FATAL_FAILURE(holdNewFile(path, &file));
-    ASSERT_EQ(truncate(path, 6), 0);
+    ASSERT_NO_FATAL_FAILURE(holdNewFile(path.data(), &file));
+    ASSERT_EQ(truncate(path.c_str(), 6), 0);
     ASSERT_TRUE(fileStatus(file.fd, &file.status));
     {
         // As on a medium whose name may be opened where there is no /proc.
@@ -396,7 +398,7 @@ TEST(WindowsRecord, TheSystemReaderAsksTheDriverOfTheFileOpenedForReading)
         EXPECT_FALSE(kSystemReader.driverRequest(reading, FAT_IOCTL_GET_ATTRIBUTES, &byte));
     }
     closeOpenFile(file);
-    unlink(path);
+    unlink(path.c_str());
 }
 
 // Why this machine's /proc/self/fd cannot be used here, by the test's own
@@ -423,12 +425,12 @@ const char* whyNoProcLinks()
 // it is then not found.
 TEST(WindowsRecord, TheFileIsReachedAgainOnlyAsItWasRead)
 {
-    char path[] = "/tmp/quorvane-reopen-XXXXXX";
+    std::string path = harness::temporaryFolder() + "/quorvane-reopen-XXXXXX";
     OpenFile file;
-    ASSERT_NO_FATAL_FAILURE(holdNewFile(path, &file));
+    ASSERT_NO_FATAL_FAILURE(holdNewFile(path.data(), &file));
     const struct statx read = file.status;
     struct statx own = {};
-    ASSERT_EQ(statx(AT_FDCWD, path, 0, STATX_BTIME, &own), 0);
+    ASSERT_EQ(statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME, &own), 0);
     const bool birth = (own.stx_mask & STATX_BTIME) != 0;
     const char* noProc = whyNoProcLinks();
     const auto throughProc = [&](const OpenFile& held, const struct statx& status) {
@@ -475,8 +477,8 @@ TEST(WindowsRecord, TheFileIsReachedAgainOnlyAsItWasRead)
         EXPECT_FALSE(byName(held, status)) << "another " << field << ", by name";
     }
 
-    const std::string moved = std::string(path) + "-moved";
-    ASSERT_EQ(rename(path, moved.c_str()), 0);
+    const std::string moved = path + "-moved";
+    ASSERT_EQ(rename(path.c_str(), moved.c_str()), 0);
     struct statx now = {}; // (a rename may move the change time)
     ASSERT_TRUE(fileStatus(file.fd, &now));
     EXPECT_FALSE(byName(file, now)) << "its name moved, by name";
@@ -487,7 +489,7 @@ TEST(WindowsRecord, TheFileIsReachedAgainOnlyAsItWasRead)
     unlink(moved.c_str());
     std::string skipped;
     if (!birth)
-        skipped = "/tmp shows no birth times: the birth time rows did not run";
+        skipped = "the temporary folder shows no birth times: the birth time rows did not run";
     if (noProc != nullptr)
         skipped += std::string(skipped.empty() ? "" : "; ") + "the rows through /proc: " + noProc;
     if (!skipped.empty())
@@ -501,8 +503,9 @@ TEST(WindowsRecord, TheFileIsReachedAgainOnlyAsItWasRead)
 // the name is no longer there.
 TEST(WindowsRecord, ARecordReadByNameIsTheHeldFilesOrNone)
 {
-    char folder[] = "/tmp/quorvane-name-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
+    std::string made = harness::temporaryFolder() + "/quorvane-name-XXXXXX";
+    ASSERT_NE(mkdtemp(made.data()), nullptr);
+    const char* folder = made.c_str();
     const std::string held = std::string(folder) + "/held";
     const std::string other = std::string(folder) + "/other";
     for (const auto& [path, value] : {std::pair{held, "mine"}, std::pair{other, "theirs"}}) {
