@@ -2616,19 +2616,19 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
         // or a full pipe answers.
         for (const char* error : {"EAGAIN", "EINTR"}) {
             for (const char* when : {"1", "4"}) {
-                Case injected{"an injected write error", {}, {"write"}};
+                Case injected{"an injected write error", {}, {"writev"}};
                 injected.run.wrapper =
-                    tracer(trace, "write",
-                           {std::string("write:error=") + error + ":when=" + when});
+                    tracer(trace, "writev",
+                           {std::string("writev:error=") + error + ":when=" + when});
                 cases.push_back(injected);
             }
         }
         // A full pipe (EAGAIN), then a poll that cannot wait for a while.
         for (const char* pollError : {"ENOMEM", "EAGAIN", "EINTR"}) {
-            Case injected{"a write told to try again, then poll failing twice", {}, {"write", "poll"}};
+            Case injected{"a write told to try again, then poll failing twice", {}, {"writev", "poll"}};
             injected.run.wrapper =
-                tracer(trace, std::string("write,") + kPollCalls,
-                       {"write:error=EAGAIN:when=1",
+                tracer(trace, std::string("writev,") + kPollCalls,
+                       {"writev:error=EAGAIN:when=1",
                         std::string(kPollCalls) + ":error=" + pollError + ":when=1..2"});
             cases.push_back(injected);
         }
@@ -2645,7 +2645,8 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
 }
 
 // Each line leaves in one write, however long, so that reports appending to
-// one file at once never split each other's lines.
+// one file at once never split each other's lines: a name of many characters
+// shown as '?' too, whose line is made of many pieces.
 TEST(Output, EachLineLeavesInOneWrite)
 {
     if (gOptions.wine)
@@ -2657,17 +2658,34 @@ TEST(Output, EachLineLeavesInOneWrite)
     const std::string tooLong = folder / std::string(10000, 'n'); // past PATH_MAX: not found
     // Longer than 64 KiB, as one argument may be (MAX_ARG_STRLEN: 32 pages).
     const std::string longest = folder / std::string(100000, 'n');
+    std::string escapes;
+    std::string shownEscapes;
+    for (int i = 0; i < 2500; ++i) {
+        escapes += "n\x1b";
+        shownEscapes += "n?";
+    }
+    struct Case {
+        std::string path;
+        std::size_t lines;
+        std::string shown; // the path as its line shows it
+    };
     const std::string trace = folder / "trace";
-    for (const auto& [path, lines] : {std::pair<std::string, std::size_t>{longFile, 9},
-                                      {tooLong, 5}, {longest, 5}}) {
+    for (const Case& c : {Case{longFile, 9, longFile}, Case{tooLong, 5, tooLong},
+                          Case{longest, 5, longest},
+                          Case{folder / escapes, 5, folder / shownEscapes}}) {
         Invocation run;
-        run.args = {path};
-        run.wrapper = tracer(trace, "write");
-        ASSERT_EQ(reportOf(run).size(), lines) << path.size();
+        run.args = {c.path};
+        run.wrapper = tracer(trace, "write,writev");
+        const Lines report = reportOf(run);
+        ASSERT_EQ(report.size(), c.lines) << c.path.size();
+        EXPECT_EQ(report[3], "Reading attributes from: " + c.shown) << c.path.size();
         std::size_t writes = 0;
         for (const std::string& line : traceOf(trace))
-            writes += line.find("write(1, ") != std::string::npos ? 1 : 0;
-        EXPECT_EQ(writes, lines) << "a report of a " << path.size() << "-byte name";
+            writes += line.find("write(1, ") != std::string::npos ||
+                              line.find("writev(1, ") != std::string::npos
+                          ? 1
+                          : 0;
+        EXPECT_EQ(writes, c.lines) << "a report of a " << c.path.size() << "-byte name";
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 // Adds `length` bytes of text, which hold no line end, to the current line.
+// The bytes must stay as they are until the line ends.
 void writeText(const char* text, std::size_t length);
 
 // Ends the current line and writes it.

@@ -12,44 +12,27 @@
 
 #include "../output.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
 
-// The line being made. Each line leaves in one write, so that readers
-// appending to one file get whole lines: most fit here; a longer one (the
-// path line, whose path is one command-line argument, up to MAX_ARG_STRLEN:
-// 32 pages) is given room for itself on the heap, so that a run's address
-// space holds no buffer it does not need (under a tight address-space limit
-// the C library needs that room to load the zone). Where there is no room
-// for it, the line leaves in parts, in order.
-char gShort[4096];
-char* gLine = gShort;
-std::size_t gCapacity = sizeof gShort;
-std::size_t gLength = 0;
-
-// Room for `size` bytes of the line, where memory allows.
-void makeRoom(std::size_t size)
-{
-    std::size_t capacity = gCapacity;
-    while (capacity < size)
-        capacity *= 2;
-    // The C library's, not new or a container's: the program needs no C++
-    // run-time library, and it lives until the process ends.
-    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
-    void* room = gLine == gShort ? std::malloc(capacity) : std::realloc(gLine, capacity);
-    if (room == nullptr)
-        return;
-    if (gLine == gShort)
-        std::memcpy(room, gShort, gLength);
-    gLine = static_cast<char*>(room);
-    gCapacity = capacity;
-}
+// The line being made, as the pieces of one gathering write, so that readers
+// appending to one file get whole lines. Text is copied while it fits in
+// `gText`; past that (the path line, whose path is one command-line argument
+// of up to 32 pages: MAX_ARG_STRLEN) each piece is the caller's own bytes,
+// which last until the line ends, so the program holds no room for the
+// longest line: under a tight address-space limit the C library needs that
+// room to load the zone. A line of more pieces than one write takes leaves in
+// parts, in order.
+char gText[4096];
+std::size_t gTextUsed = 0;
+constexpr int kPieces = 1024; // what one writev takes on Linux (UIO_MAXIOV)
+iovec gPieces[kPieces];
+int gPieceCount = 0;
 
 // How long to pause before asking poll again when it could not wait at all.
 constexpr int kPollRetryMs = 10;
@@ -69,13 +52,26 @@ bool waitUntilWritable()
     return true;
 }
 
-void writeAll(const char* data, std::size_t size)
+// Writes the pieces until they are all out, and forgets them.
+void flushLine()
 {
-    while (size > 0) {
-        const ssize_t written = write(STDOUT_FILENO, data, size);
+    iovec* piece = gPieces;
+    int count = gPieceCount;
+    gPieceCount = 0;
+    gTextUsed = 0;
+    while (count > 0) {
+        const ssize_t written = writev(STDOUT_FILENO, piece, count);
         if (written > 0) {
-            data += written;
-            size -= static_cast<std::size_t>(written);
+            auto left = static_cast<std::size_t>(written);
+            while (count > 0 && left >= piece->iov_len) {
+                left -= piece->iov_len;
+                ++piece;
+                --count;
+            }
+            if (count > 0) {
+                piece->iov_base = static_cast<char*>(piece->iov_base) + left;
+                piece->iov_len -= left;
+            }
         } else if (written < 0 && errno == EINTR) {
             continue;
         } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
@@ -87,10 +83,21 @@ void writeAll(const char* data, std::size_t size)
     }
 }
 
-void flushLine()
+// Adds bytes that last until the line ends, joined to the last piece where
+// they follow it.
+void addPiece(const char* text, std::size_t length)
 {
-    writeAll(gLine, gLength);
-    gLength = 0;
+    if (gPieceCount > 0) {
+        iovec& last = gPieces[gPieceCount - 1];
+        if (static_cast<const char*>(last.iov_base) + last.iov_len == text) {
+            last.iov_len += length;
+            return;
+        }
+    }
+    if (gPieceCount == kPieces)
+        flushLine();
+    // writev's pieces are not const, but it only reads them.
+    gPieces[gPieceCount++] = {const_cast<char*>(text), length}; // NOLINT(cppcoreguidelines-pro-type-const-cast)
 }
 
 } // namespace
@@ -98,21 +105,23 @@ void flushLine()
 // The line always leaves room for its end.
 void writeText(const char* text, std::size_t length)
 {
-    if (gLength + length + 1 > gCapacity)
-        makeRoom(gLength + length + 1);
-    while (length > 0) {
-        const std::size_t part = std::min(length, gCapacity - 1 - gLength);
-        std::memcpy(gLine + gLength, text, part);
-        gLength += part;
-        text += part;
-        length -= part;
-        if (length > 0)
-            flushLine();
+    if (length == 0)
+        return;
+    if (length < sizeof gText - gTextUsed) {
+        char* copy = gText + gTextUsed;
+        std::memcpy(copy, text, length);
+        gTextUsed += length;
+        addPiece(copy, length);
+    } else {
+        addPiece(text, length);
     }
 }
 
 void endLine()
 {
-    gLine[gLength++] = '\n';
+    char* end = gText + gTextUsed;
+    *end = '\n';
+    ++gTextUsed;
+    addPiece(end, 1);
     flushLine();
 }

@@ -183,7 +183,7 @@ ssize_t HeldName::attribute(const char* name, void* value, std::size_t size) con
     }
     // The working folder is left only where it can be taken again: a
     // process may stand in a folder it may no longer search.
-    const int here = open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int here = openat(AT_FDCWD, ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (here < 0 || fchdir(here) != 0 || fchdir(folder_) != 0) {
         closeIfOpen(here);
         return -1;
