@@ -27,16 +27,21 @@ architecture_field() {
 architecture_problems() {
     table_reference_problems architectures oldest releases
     table_reference_problems architectures native_on architectures
-    local arch oldest release has
+    local arch oldest release has releases
+    releases=" $(table_keys releases | paste -sd ' ') "
     for arch in "${all_architectures[@]}"; do
         oldest=$(architecture_field "$arch" oldest)
-        for release in $(table_keys releases); do
+        # (one that is no release is named above)
+        [[ "$releases" == *" $oldest "* ]] || continue
+        # The releases oldest first, up to the first that has it or its oldest.
+        for release in $releases; do
             if has=$(release_architectures "$release"); then
                 if [ "$release" = "$oldest" ] && [[ " $has " != *" $arch "* ]]; then
                     echo "scripts/architectures.txt: $arch: its oldest release, $oldest, has no $arch" \
                         "(Debian $oldest's architectures: $has)"
                 elif [ "$release" != "$oldest" ] && [[ " $has " == *" $arch "* ]]; then
                     echo "scripts/architectures.txt: $arch: its oldest release is $release, not $oldest"
+                    break
                 fi
             fi
             [ "$release" != "$oldest" ] || break
