@@ -53,14 +53,17 @@ new_architectures() {
     done
 }
 
-# The commands that install the packages named, as root, in order.
+# The commands that install the packages named, as root, in order: without
+# what they recommend (a mail server, systemd where it is not there, each
+# with its services), which nothing here runs; what a leg does need is
+# named in its file.
 install_commands() {
     local arch
     for arch in $(new_architectures "$@"); do
         echo "dpkg --add-architecture $arch"
     done
     echo "apt-get update"
-    echo "apt-get install $*"
+    echo "apt-get install --no-install-recommends $*"
 }
 
 # apt-get, waiting while another apt (unattended-upgrades, say) holds the
@@ -133,8 +136,9 @@ need_commands() {
     exit 1
 }
 
-# Installs the packages named that are missing; as another user than root,
-# names them all with the commands that install them, and stops. One that
+# Installs the packages named that are missing (install_commands': without
+# what they recommend); as another user than root, names them all with the
+# commands that install them, and stops. One that
 # the package lists do not know is named, with the rows that name it.
 need_packages() {
     local missing arch
@@ -158,7 +162,8 @@ need_packages() {
     local unknown
     unknown=$(unknown_packages "${missing[@]}")
     [ -z "$unknown" ] || { echo "$unknown" >&2; exit 1; }
-    if ! DEBIAN_FRONTEND=noninteractive apt_get install -y -qq "${missing[@]}" >/dev/null; then
+    if ! DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${missing[@]}" \
+        >/dev/null; then
         echo "cannot install Debian packages: ${missing[*]}" >&2
         exit 1
     fi
