@@ -53,7 +53,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 . scripts/lib/version.sh
-need_commands dpkg-parsechangelog=dpkg-dev file=file lintian=lintian hardening-check=devscripts \
+need_commands dpkg-parsechangelog=dpkg-dev file=file lintian=lintian perl=perl \
     groff=groff-base man=man-db wine=wine readelf=binutils cmake=cmake clang++=clang
 wine_environment
 version=$(project_version)
@@ -171,7 +171,7 @@ for deb in "${debs[@]}"; do
     [ "$(grep -c '^quorvane (' <<<"$history")" = "$(grep -cE '^[0-9.]+ \(' NEWS)" ] ||
         fail "$arch: the changelog does not hold every release of NEWS"
     mapfile -t options < <(hardening_options "$arch")
-    hardening-check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
+    hardening_check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
     echo "$(basename "$deb"): Depends: $(field Depends); hardened"
 done
@@ -375,7 +375,7 @@ if [ -f "$source_tarball" ]; then
         fail "the distribution's prefix map is not what the debug information says:" \
             "$(main_unit "$dir/build/quorvane")"
     mapfile -t options < <(hardening_options "$host")
-    hardening-check "${options[@]}" "$dir/build/quorvane" >"$work/hardening" 2>&1 ||
+    hardening_check "${options[@]}" "$dir/build/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "the distribution's build with CPPFLAGS' fortification"; }
     tested=$(ctest --test-dir "$dir/build" -j "$(nproc)" 2>&1) ||
         { echo "$tested"; fail "the distribution's ctest fails"; }

@@ -362,3 +362,43 @@ private_apt_answer() {
     fi
     cat "$file"
 }
+
+# One program of a package whose dependencies the machine does not need for
+# it: the release's package for this machine's architecture, fetched and
+# unpacked into the cache (unpacked/PACKAGE/VERSION), not installed. Prints
+# the folder of the newest fetched, fetching it where there is none:
+#   unpacked_package PACKAGE
+# Before the legs start (one at a time), `fetch_unpacked_package PACKAGE`
+# brings it up to the release's newest.
+unpacked_package() {
+    local ready
+    ready=$(ls -d "$quorvane_cache/unpacked/$1"/*/ready 2>/dev/null | sort -V | tail -1)
+    if [ -n "$ready" ]; then
+        dirname "$ready"
+    else
+        fetch_unpacked_package "$1"
+    fi
+}
+fetch_unpacked_package() {
+    local package=$1 release version dir
+    private_tables
+    release=$(host_release)
+    private_apt_update "$release" || true
+    version=$(private_apt "$release" apt-cache policy "$package" 2>/dev/null |
+        sed -n 's/^ *Candidate: //p')
+    [ -n "$version" ] && [ "$version" != "(none)" ] ||
+        { echo "no Debian package $package in the cache's lists of $release" >&2; return 1; }
+    dir=$quorvane_cache/unpacked/$package/${version//:/_}
+    if [ ! -f "$dir/ready" ]; then
+        echo "fetching $package $version into $dir" >&2
+        rm -rf "$dir" "$dir.fetch"
+        private_apt_download "$release" "$dir.fetch" "$package=$version" >&2 || return 1
+        mkdir -p "$dir"
+        # Into the cache only: unpacked into /, its ./lib would replace the
+        # machine's /lib link.
+        dpkg-deb -x "$dir.fetch"/*.deb "$dir"
+        rm -rf "$dir.fetch"
+        touch "$dir/ready"
+    fi
+    echo "$dir"
+}
