@@ -15,9 +15,10 @@
 # refused, with what is wrong, before anything runs, and so is a table of
 # scripts/ that breaks its format (scripts/lib/tables.sh) or names a release
 # or an architecture that is not there.
-# The packages the chosen legs need are installed first, and what they
-# fetch (kernel, OpenZFS, other architectures' C libraries) is fetched into
-# the cache (scripts/lib/apt.sh).
+# The packages the chosen legs need are installed first, without what they
+# recommend, and what they fetch (the virtual machine's kernel, Samba and
+# OpenZFS, other architectures' C libraries, hardening-check) is fetched into
+# the cache (scripts/lib/apt.sh), installed nowhere.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 case "${1:-}" in
