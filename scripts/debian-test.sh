@@ -42,8 +42,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/parallel.sh
 . scripts/lib/releases.sh
 . scripts/lib/version.sh
-need_commands mmdebstrap=mmdebstrap dpkg-source=dpkg-dev dpkg-parsechangelog=dpkg-dev \
-    lintian=lintian autopkgtest=autopkgtest perl=perl readelf=binutils
+need_commands mmdebstrap=mmdebstrap arch-test=arch-test dpkg-source=dpkg-dev \
+    dpkg-parsechangelog=dpkg-dev lintian=lintian autopkgtest=autopkgtest perl=perl readelf=binutils
 fail() { echo "debian-test: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "a build chroot needs root"
 release=$(host_release)
