@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # What this machine starts and runs as a service, a line each, sorted: the
-# links that enable one (/etc/systemd/system/*.wants/ and
-# /etc/systemd/user/*.wants/, and the start links of /etc/rc2.d to rc5.d,
-# without their order number, which insserv renumbers), the service units
-# that systemd runs where it is the machine's init, and the daemons that run
-# in this machine's root (a chroot's, in a chroot): processes that lead a
-# session of their own without a terminal, as a daemon makes itself.
+# links that enable one at boot (/etc/systemd/system/*.wants/, and the start
+# links of /etc/rc2.d to rc5.d, without their order number, which insserv
+# renumbers), the service units that systemd runs where it is the machine's
+# init, and the daemons that run in this machine's root (a chroot's, in a
+# chroot): processes that lead a session of their own without a terminal, as
+# a daemon makes itself. (What users' sessions start, /etc/systemd/user/, and
+# the boot scripts of /etc/rcS.d are not listed.)
 #   scripts/services.sh                  what there is now
 #   scripts/services.sh --since FILE     what there is now that FILE, an
 #                                        earlier output, does not hold; fails
@@ -18,9 +19,9 @@ set -euo pipefail
 
 services() {
     local link name pid stat fields root
-    for link in /etc/systemd/system/*.wants/* /etc/systemd/user/*.wants/*; do
+    for link in /etc/systemd/system/*.wants/*; do
         [ -L "$link" ] || [ -e "$link" ] || continue
-        echo "enabled: ${link#/etc/systemd/}"
+        echo "enabled: ${link#/etc/systemd/system/}"
     done
     for link in /etc/rc[2-5].d/S*; do
         [ -e "$link" ] || [ -L "$link" ] || continue
