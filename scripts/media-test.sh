@@ -30,7 +30,7 @@
 # emulated: on a paravirtual nested KVM (kvm_pvm) the stock kernel hangs at
 # boot. The leg is skipped, with the reason, only where the machine is not
 # amd64 (Debian's amd64 kernel is what it boots), qemu cannot be installed or
-# the kernel cannot be fetched.
+# the kernel or busybox cannot be fetched.
 set -euo pipefail
 usage="usage: media-test.sh BUILD_DIR [media_test options] | media-test.sh --fetch"
 fetch_only=
