@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Linux tool into build/quorvane.
+# Builds the Linux tool into build/quorvane; as root it installs cmake, g++
+# and make where they are missing (as another user it names them and stops).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh

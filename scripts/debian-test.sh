@@ -43,8 +43,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/parallel.sh
 . scripts/lib/releases.sh
 . scripts/lib/version.sh
-need_commands mmdebstrap=mmdebstrap dpkg-source=dpkg-dev dpkg-parsechangelog=dpkg-dev \
-    lintian=lintian autopkgtest=autopkgtest arch-test=arch-test
+need_commands mmdebstrap=mmdebstrap arch-test=arch-test dpkg-source=dpkg-dev \
+    dpkg-parsechangelog=dpkg-dev lintian=lintian autopkgtest=autopkgtest perl=perl readelf=binutils
 fail() { echo "debian-test: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "a build chroot needs root"
 release=$(host_release)
@@ -202,7 +202,7 @@ for build_arch in "$arch" "${compat[@]}"; do
     rm -rf "$work/unpacked"
     dpkg-deb -x "$work/$name/build/$name/quorvane_${version}_$build_arch.deb" "$work/unpacked"
     mapfile -t options < <(hardening_options "$build_arch")
-    hardening-check "${options[@]}" "$work/unpacked/usr/bin/quorvane" ||
+    hardening_check "${options[@]}" "$work/unpacked/usr/bin/quorvane" ||
         fail "hardening-check ${options[*]}"
 done
 

@@ -7,6 +7,7 @@
 # under it reach no other namespace, also where / is no mount point (a
 # chroot), which unshare cannot make private. The program sees no /proc.
 set -eu
+[ $# -gt 0 ] || { echo "usage: empty-root.sh PROGRAM [ARGUMENT...]" >&2; exit 2; }
 program=$1
 shift
 exec unshare --mount --propagation unchanged sh -c '

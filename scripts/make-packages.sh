@@ -28,9 +28,11 @@
 # of this machine's), or a Windows build of scripts/windows.txt; all of them
 # by default. --list prints each target and the package it makes.
 # The packages go to DIR (default: dist), each target's build to its own
-# folder under --builds (default: build-packages). It installs what it needs
-# (the compilers, and dpkg-dev and file, which CPack's .deb generator runs)
-# and fetches each architecture's C library package, whose symbols name the
+# folder under --builds (default: build-packages). As root it installs what
+# it lacks of what it runs (cmake, make, dpkg-dev and file, which CPack's
+# .deb generator runs, and each target's compiler); as another user it names
+# them and stops (scripts/lib/apt.sh). It fetches each architecture's C
+# library package into the cache, not installed, whose symbols name the
 # dependency: that of the oldest release with the architecture (its row's
 # oldest), so that one .deb installs on every release that has it.
 # Packages made from the same sources are the same bytes, with or without
@@ -38,9 +40,10 @@
 # the environment holds (scripts/lib/version.sh), and with the source and
 # build folders named "." in the debug information. dist/SHA256SUMS
 # holds the checksums of what it made. It prints the files it made, and
-# exits 0 when it made all that was asked. --fetch only
-# fetches those C library packages (into the cache, scripts/lib/apt.sh), so
-# that later runs need no package manager.
+# exits 0 when it made all that was asked. --fetch only fetches those C
+# library packages, with apt and dpkg alone, and installs nothing (the
+# packages leg's work before the legs start); the static tarballs' glibc
+# source is fetched by the run that makes them. --list needs nothing.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
@@ -50,8 +53,6 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/version.sh
 . scripts/lib/windows.sh
 version=$(project_version)
-SOURCE_DATE_EPOCH=$(release_epoch)
-export SOURCE_DATE_EPOCH
 out=dist
 builds=build-packages
 fetch_only=
@@ -109,10 +110,8 @@ for target in "$@"; do
     *) packages+=("$(cross_compilers "${target#static-}")") || unknown_target "$target" ;;
     esac
 done
-need_packages "${packages[@]}"
-mkdir -p "$out" "$builds"
-out=$(realpath "$out")
-builds=$(realpath "$builds")
+# (Fetching runs apt and dpkg alone.)
+[ -n "$fetch_only" ] || need_packages "${packages[@]}"
 
 # An architecture's libc6 of the oldest release that has it, unpacked into
 # the cache (libc6/RELEASE/ARCH): its symbols file names the package's
@@ -256,6 +255,11 @@ for arch in "${linux[@]}"; do
     libc6 "$arch" >/dev/null
 done
 [ -z "$fetch_only" ] || exit 0
+SOURCE_DATE_EPOCH=$(release_epoch)
+export SOURCE_DATE_EPOCH
+mkdir -p "$out" "$builds"
+out=$(realpath "$out")
+builds=$(realpath "$builds")
 made=()
 if [ -n "$source" ]; then
     make_source

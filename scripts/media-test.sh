@@ -5,21 +5,24 @@
 # ioctl, ntfs3 and cifs (this machine's own kernel may have none of them),
 # and on a ZFS pool with OpenZFS's module built for that kernel:
 #   scripts/media-test.sh BUILD_DIR [media_test options]
-#   scripts/media-test.sh --fetch     only fetch the kernel and busybox into the cache
-# The kernel and the busybox of the guest's first stage are fetched as
-# packages and unpacked into the project's cache ($quorvane_cache,
+#   scripts/media-test.sh --fetch     only fetch the kernel, busybox, Samba and
+#                                     OpenZFS into the cache
+# The kernel, the busybox of the guest's first stage and Samba's server are
+# fetched as packages and unpacked into the project's cache ($quorvane_cache,
 # scripts/lib/apt.sh), never installed: /boot and the machine's modules stay
-# as they are. (Installed, busybox-static would set off initramfs-tools'
-# trigger, which makes the machine's initrd again; kmod and cpio, which the
-# leg installs, are what initramfs-tools itself depends on, so they are new
-# only where it is not there. qemu-system-x86 brings systemd, and with it
-# dmsetup, which carries the trigger, to a machine without systemd. What the
-# report table's own FUSE tests install, ntfs-3g and fuse or fuse3, does set
-# it off where they are new to a machine that has initramfs-tools: see
+# as they are, and no smbd, nmbd or samba-ad-dc is enabled or started here.
+# (Installed, busybox-static would set off initramfs-tools' trigger, which
+# makes the machine's initrd again; kmod and cpio, which the leg installs,
+# are what initramfs-tools itself depends on, so they are new only where it
+# is not there; installed without what it recommends, qemu-system-x86 brings
+# no systemd, nor its dmsetup, which carries the trigger. What the report
+# table's own FUSE tests install, ntfs-3g and fuse or fuse3, does set it off
+# where they are new to a machine that has initramfs-tools: see
 # doc/testing.md.)
 # It boots in qemu with no network device. The guest sees this
-# machine's files read-only (9p) under a writable overlay, so its packages,
-# modules and the build tree are the same inside; as root it runs
+# machine's files read-only (9p), with Samba's unpacked packages over them,
+# under a writable overlay, so its packages, modules and the build tree are
+# the same inside; as root it runs
 # BUILD_DIR/tests/media_test against BUILD_DIR/quorvane, prints what it
 # printed and powers off. The exit status is the test's.
 #
@@ -27,12 +30,21 @@
 # emulated: on a paravirtual nested KVM (kvm_pvm) the stock kernel hangs at
 # boot. The leg is skipped, with the reason, only where the machine is not
 # amd64 (Debian's amd64 kernel is what it boots), qemu cannot be installed or
-# the kernel cannot be fetched.
+# the kernel or busybox cannot be fetched.
 set -euo pipefail
+usage="usage: media-test.sh BUILD_DIR [media_test options] | media-test.sh --fetch"
+fetch_only=
+case "${1:-}" in
+-h | --help) echo "$usage"; exit 0 ;;
+"") echo "$usage" >&2; exit 2 ;;
+--fetch) fetch_only=1 ;;
+-*) echo "media-test: unknown option $1; $usage" >&2; exit 2 ;;
+*) build=$1; shift ;;
+esac
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+[ -n "$fetch_only" ] || build=$(realpath "$build")
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
-usage="usage: media-test.sh BUILD_DIR [media_test options] | media-test.sh --fetch"
 skip() { echo "media-test: skipped: $*"; exit "$QUORVANE_SKIP_STATUS"; }
 
 # The machine's release: its kernel, its OpenZFS, its compiler for modules
@@ -131,6 +143,67 @@ fetch_busybox() {
     echo "$dir"
 }
 
+# Samba's server, for the guest alone: this machine does not install it, as
+# its package enables and starts smbd, nmbd and samba-ad-dc here. What
+# installing it would add or change here (apt's answer for this machine's
+# installed packages, from the cache's lists; nothing where it is installed
+# already) is fetched and unpacked into the cache (samba/KEY/root, KEY naming
+# that set of packages), and the guest lays it over this machine's files.
+# Its folders that this machine has as links into /usr (/lib, /bin, /sbin:
+# merged /usr) are moved to where the links lead, so that it hides none of
+# them. Prints the folder.
+samba_packages() {
+    local native
+    native=$(dpkg --print-architecture)
+    private_apt "$release" apt-get install -s -qq --no-install-recommends \
+        -o Dir::State::status=/var/lib/dpkg/status samba 2>/dev/null |
+        awk -v native="$native" '$1 == "Inst" {
+            name = $2; arch = $NF; gsub(/[][)]/, "", arch)
+            for (i = 3; i <= NF; i++) if ($i ~ /^\(/) { version = substr($i, 2); break }
+            if (name !~ /:/ && arch != native && arch != "all") name = name ":" arch
+            print name "=" version }' | LC_ALL=C sort
+}
+fetch_samba() {
+    local packages key dir link target
+    if ! packages=$(samba_packages); then
+        # No lists to ask (no network): the one fetched last, or where this
+        # machine has Samba, nothing over it.
+        dir=$(ls -td "$quorvane_cache"/samba/*/ready 2>/dev/null | head -1)
+        if [ -n "$dir" ]; then
+            dirname "$dir"
+            return 0
+        fi
+        installed samba || return 1
+        packages=
+    fi
+    key=$(md5sum <<<"$packages" | cut -c1-12)
+    dir=$quorvane_cache/samba/$key
+    if [ ! -f "$dir/ready" ]; then
+        rm -rf "$dir"
+        mkdir -p "$dir/root"
+        if [ -n "$packages" ]; then
+            echo "fetching Samba's server and what it needs ($(wc -l <<<"$packages") packages) into $dir" >&2
+            # shellcheck disable=SC2046 # one word a package
+            private_apt_download "$release" "$dir/debs" $(cat <<<"$packages") >&2 || return 1
+            for deb in "$dir"/debs/*.deb; do
+                dpkg-deb -x "$deb" "$dir/root" || return 1
+            done
+            rm -rf "$dir/debs"
+            for link in /bin /sbin /lib /lib32 /lib64 /libx32; do
+                [ -L "$link" ] && [ -d "$dir/root$link" ] && [ ! -L "$dir/root$link" ] || continue
+                target=$(readlink "$link")
+                target=/${target#/}
+                mkdir -p "$dir/root$target"
+                cp -a "$dir/root$link/." "$dir/root$target/"
+                rm -rf "${dir:?}/root$link"
+            done
+        fi
+        echo "$packages" >"$dir/packages"
+        touch "$dir/ready"
+    fi
+    echo "$dir"
+}
+
 # ZFS: the release's OpenZFS (contrib), its module built for that kernel and kept in the cache (zfs/ZFS_VERSION-KERNEL_VERSION: modules/ with
 # spl.ko and zfs.ko, userland/ with its tools), so that only a machine's first
 # run builds it. Fetching prints the folder; building leaves modules/ there
@@ -203,17 +276,18 @@ for package in "${media_vm_packages[@]}"; do
 done
 busybox_dir=$(fetch_busybox) || skip "busybox-static cannot be fetched here"
 busybox=$busybox_dir/bin/busybox
+samba_dir=$(fetch_samba) || { echo "media-test: Samba's server cannot be fetched here" >&2; exit 1; }
 zfs_missing=
 zfs_dir=$(fetch_zfs "$version") || zfs_missing="OpenZFS or the kernel's headers cannot be fetched here"
-if [ "${1:-}" = --fetch ]; then
-    echo "media-test: Linux $version-amd64 in $quorvane_cache/kernel, busybox in $busybox_dir${zfs_dir:+, OpenZFS in $zfs_dir}"
+if [ -n "$fetch_only" ]; then
+    echo "media-test: Linux $version-amd64 in $quorvane_cache/kernel, busybox in $busybox_dir," \
+        "Samba in $samba_dir${zfs_dir:+, OpenZFS in $zfs_dir}"
     exit 0
 fi
-build=$(realpath "${1:?$usage}")
-shift
-# What the guest runs, from this machine's packages, and what builds ZFS.
+# What the guest runs, from this machine's packages (smbd: from the cache),
+# and what builds ZFS.
 # shellcheck disable=SC2046 # its words
-need_commands mkfs.vfat=dosfstools mkfs.exfat=exfatprogs mkntfs=ntfs-3g smbd=samba \
+need_commands mkfs.vfat=dosfstools mkfs.exfat=exfatprogs mkntfs=ntfs-3g \
     smbclient=smbclient mount.cifs=cifs-utils ip=iproute2 tzdata $(module_build_packages "$release")
 if [ -z "$zfs_missing" ]; then
     build_zfs "$zfs_dir" "$version" || zfs_missing="the ZFS module does not build (see $zfs_dir/build.log)"
@@ -252,9 +326,13 @@ mount -t proc proc /proc
 job=$(sed -n 's/.*quorvane.job=\([^ ]*\).*/\1/p' /proc/cmdline)
 for module in /modules/*.ko; do insmod "$module"; done
 mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 hostroot /host
+# Samba's server from the cache, over this machine's files: a mount of its own,
+# as overlayfs takes no layer that lies inside another.
+mkdir -p /samba
+mount -t 9p -o trans=virtio,version=9p2000.L,ro,msize=262144 samba /samba
 mount -t tmpfs -o size=1g tmpfs /rw
 mkdir -p /rw/upper /rw/work
-mount -t overlay overlay -o lowerdir=/host,upperdir=/rw/upper,workdir=/rw/work /root
+mount -t overlay overlay -o lowerdir=/samba:/host,upperdir=/rw/upper,workdir=/rw/work /root
 umount /proc
 exec switch_root /root /bin/sh "$job"
 EOF
@@ -273,6 +351,8 @@ mkdir -p /dev/pts /dev/shm
 mount -t devpts devpts /dev/pts
 mount -t tmpfs shm /dev/shm
 mount -t tmpfs run /run
+# Samba's libraries, where they are new here, known to the loader.
+[ ! -s $(printf '%q' "$samba_dir/packages") ] || ldconfig
 # The kernel's modules, from the cache.
 mkdir -p /lib/modules/$version
 mount --bind $(printf '%q' "$kernel_dir/lib/modules/$version") /lib/modules/$version
@@ -313,6 +393,7 @@ timeout 1800 qemu-system-x86_64 -m 1G -smp 1 -nographic -nic none -no-reboot "${
     -kernel "$kernel" -initrd "$vm/initrd.gz" \
     -append "console=ttyS0 quiet panic=-1 no_timer_check quorvane.job=$vm/job.sh" \
     -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+    -virtfs "local,path=$samba_dir/root,mount_tag=samba,security_model=none,readonly=on,multidevs=remap" \
     </dev/null >"$vm/console.log" 2>&1 || true
 # The guest's lines, without the firmware's and the kernel's.
 tr -d '\r' <"$vm/console.log" | sed -n 's/.*\(quorvane-vm: running\)/\1/; /quorvane-vm: running/,/^quorvane-vm: status/p'

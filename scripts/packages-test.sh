@@ -54,8 +54,8 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 . scripts/lib/version.sh
-need_commands dpkg-parsechangelog=dpkg-dev file=file lintian=lintian hardening-check=devscripts \
-    groff=groff-base man=man-db wine=wine arch-test=arch-test readelf=binutils cmake=cmake clang++=clang
+need_commands dpkg-parsechangelog=dpkg-dev file=file lintian=lintian perl=perl \
+    groff=groff-base man=man-db wine=wine readelf=binutils arch-test=arch-test cmake=cmake clang++=clang
 wine_environment
 version=$(project_version)
 linux=$(realpath "${1:?usage: packages-test.sh LINUX_BUILD [TARGET...]}")
@@ -173,7 +173,7 @@ for deb in "${debs[@]}"; do
     [ "$(grep -c '^quorvane (' <<<"$history")" = "$(grep -cE '^[0-9.]+ \(' NEWS)" ] ||
         fail "$arch: the changelog does not hold every release of NEWS"
     mapfile -t options < <(hardening_options "$arch")
-    hardening-check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
+    hardening_check "${options[@]}" "$work/deb/usr/bin/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "$arch: hardening-check"; }
     echo "$(basename "$deb"): Depends: $(field Depends); hardened"
 done
@@ -382,7 +382,7 @@ if [ -f "$source_tarball" ]; then
         fail "the distribution's prefix map is not what the debug information says:" \
             "$(main_unit "$dir/build/quorvane")"
     mapfile -t options < <(hardening_options "$host")
-    hardening-check "${options[@]}" "$dir/build/quorvane" >"$work/hardening" 2>&1 ||
+    hardening_check "${options[@]}" "$dir/build/quorvane" >"$work/hardening" 2>&1 ||
         { cat "$work/hardening"; fail "the distribution's build with CPPFLAGS' fortification"; }
     tested=$(ctest --test-dir "$dir/build" -j "$(nproc)" 2>&1) ||
         { echo "$tested"; fail "the distribution's ctest fails"; }

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test, in legs: one file each in
 # scripts/legs/ (the format: scripts/lib/legs.sh).
-#   scripts/test.sh [LEG...]     the named legs (default: all of them)
-#   scripts/test.sh --list       each leg, the legs it needs, what it tests
+#   scripts/test.sh [LEG...]             the named legs (default: all of them)
+#   scripts/test.sh --list               each leg, the legs it needs, what it tests
+#   scripts/test.sh --packages [LEG...]  the Debian packages those legs install
+#   scripts/test.sh --help               this
 #
 # The legs that a chosen leg needs run too. Every leg runs as soon as what
 # it needs has passed, in parallel with the others. A line says when each
@@ -13,11 +15,17 @@
 # refused, with what is wrong, before anything runs, and so is a table of
 # scripts/ that breaks its format (scripts/lib/tables.sh) or names a release
 # or an architecture that is not there.
-# The packages the chosen legs need are installed first, and what they
-# fetch (kernel, OpenZFS, other architectures' C libraries) is fetched into
-# the cache (scripts/lib/apt.sh).
+# The packages the chosen legs need are installed first, without what they
+# recommend, and what they fetch (the virtual machine's kernel, Samba and
+# OpenZFS, other architectures' C libraries, hardening-check) is fetched into
+# the cache (scripts/lib/apt.sh), installed nowhere.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+case "${1:-}" in
+-h | --help) sed -n '2,/^set -euo/{/^set -euo/d; s/^# \{0,1\}//; p}' scripts/test.sh; exit 0 ;;
+--list | --packages) ;;
+-*) echo "test.sh: unknown option $1 (--list, --packages, --help)" >&2; exit 2 ;;
+esac
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 # The tables first: the legs read them. What their rows name is checked once
@@ -47,6 +55,8 @@ if [ "${1:-}" = --list ]; then
     done
     exit 0
 fi
+packages_only=
+[ "${1:-}" != --packages ] || { packages_only=1; shift; }
 [ $# -gt 0 ] || set -- "${all[@]}"
 # The legs named and, one after the other, the legs they need.
 declare -A chosen=()
@@ -78,6 +88,10 @@ for leg in "${legs[@]}"; do
     read -ra list <<<"${leg_optional_packages[$leg]}"
     optional+=("${list[@]}")
 done
+if [ -n "$packages_only" ]; then
+    printf '%s\n' "${packages[@]}" "${optional[@]}" | sort -u
+    exit 0
+fi
 if [ "$(id -u)" -ne 0 ]; then
     need_packages "${packages[@]}" "${optional[@]}"
 fi

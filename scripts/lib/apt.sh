@@ -53,14 +53,17 @@ new_architectures() {
     done
 }
 
-# The commands that install the packages named, as root, in order.
+# The commands that install the packages named, as root, in order: without
+# what they recommend (a mail server, systemd where it is not there, each
+# with its services), which nothing here runs; what a leg does need is
+# named in its file.
 install_commands() {
     local arch
     for arch in $(new_architectures "$@"); do
         echo "dpkg --add-architecture $arch"
     done
     echo "apt-get update"
-    echo "apt-get install $*"
+    echo "apt-get install --no-install-recommends $*"
 }
 
 # apt-get, waiting while another apt (unattended-upgrades, say) holds the
@@ -133,8 +136,9 @@ need_commands() {
     exit 1
 }
 
-# Installs the packages named that are missing; as another user than root,
-# names them all with the commands that install them, and stops. One that
+# Installs the packages named that are missing (install_commands': without
+# what they recommend); as another user than root, names them all with the
+# commands that install them, and stops. One that
 # the package lists do not know is named, with the rows that name it.
 need_packages() {
     local missing arch
@@ -158,7 +162,8 @@ need_packages() {
     local unknown
     unknown=$(unknown_packages "${missing[@]}")
     [ -z "$unknown" ] || { echo "$unknown" >&2; exit 1; }
-    if ! DEBIAN_FRONTEND=noninteractive apt_get install -y -qq "${missing[@]}" >/dev/null; then
+    if ! DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${missing[@]}" \
+        >/dev/null; then
         echo "cannot install Debian packages: ${missing[*]}" >&2
         exit 1
     fi
@@ -356,4 +361,44 @@ private_apt_answer() {
         mv "$file.new" "$file"
     fi
     cat "$file"
+}
+
+# One program of a package whose dependencies the machine does not need for
+# it: the release's package for this machine's architecture, fetched and
+# unpacked into the cache (unpacked/PACKAGE/VERSION), not installed. Prints
+# the folder of the newest fetched, fetching it where there is none:
+#   unpacked_package PACKAGE
+# Before the legs start (one at a time), `fetch_unpacked_package PACKAGE`
+# brings it up to the release's newest.
+unpacked_package() {
+    local ready
+    ready=$(ls -d "$quorvane_cache/unpacked/$1"/*/ready 2>/dev/null | sort -V | tail -1)
+    if [ -n "$ready" ]; then
+        dirname "$ready"
+    else
+        fetch_unpacked_package "$1"
+    fi
+}
+fetch_unpacked_package() {
+    local package=$1 release version dir
+    private_tables
+    release=$(host_release)
+    private_apt_update "$release" || true
+    version=$(private_apt "$release" apt-cache policy "$package" 2>/dev/null |
+        sed -n 's/^ *Candidate: //p')
+    [ -n "$version" ] && [ "$version" != "(none)" ] ||
+        { echo "no Debian package $package in the cache's lists of $release" >&2; return 1; }
+    dir=$quorvane_cache/unpacked/$package/${version//:/_}
+    if [ ! -f "$dir/ready" ]; then
+        echo "fetching $package $version into $dir" >&2
+        rm -rf "$dir" "$dir.fetch"
+        private_apt_download "$release" "$dir.fetch" "$package=$version" >&2 || return 1
+        mkdir -p "$dir"
+        # Into the cache only: unpacked into /, its ./lib would replace the
+        # machine's /lib link.
+        dpkg-deb -x "$dir.fetch"/*.deb "$dir"
+        rm -rf "$dir.fetch"
+        touch "$dir/ready"
+    fi
+    echo "$dir"
 }

@@ -27,16 +27,21 @@ architecture_field() {
 architecture_problems() {
     table_reference_problems architectures oldest releases
     table_reference_problems architectures native_on architectures
-    local arch oldest release has
+    local arch oldest release has releases
+    releases=" $(table_keys releases | paste -sd ' ') "
     for arch in "${all_architectures[@]}"; do
         oldest=$(architecture_field "$arch" oldest)
-        for release in $(table_keys releases); do
+        # (one that is no release is named above)
+        [[ "$releases" == *" $oldest "* ]] || continue
+        # The releases oldest first, up to the first that has it or its oldest.
+        for release in $releases; do
             if has=$(release_architectures "$release"); then
                 if [ "$release" = "$oldest" ] && [[ " $has " != *" $arch "* ]]; then
                     echo "scripts/architectures.txt: $arch: its oldest release, $oldest, has no $arch" \
                         "(Debian $oldest's architectures: $has)"
                 elif [ "$release" != "$oldest" ] && [[ " $has " == *" $arch "* ]]; then
                     echo "scripts/architectures.txt: $arch: its oldest release is $release, not $oldest"
+                    break
                 fi
             fi
             [ "$release" != "$oldest" ] || break
@@ -83,6 +88,16 @@ oldest_release_of() {
     architecture_field "$1" oldest
 }
 
+# devscripts' hardening-check, a Perl script that reads a program with
+# binutils: unpacked into the cache (scripts/lib/apt.sh), as installing
+# devscripts brings some 190 packages for it (Python, gnupg and its agents'
+# services among them).
+hardening_check() {
+    local devscripts
+    devscripts=$(unpacked_package devscripts) || return 1
+    perl "$devscripts/usr/bin/hardening-check" "$@"
+}
+
 # hardening-check's options for a program of the architecture, one a line.
 # Control-flow protection (x86's) cannot show: the C library's start files
 # carry no marking, so the linker drops it from every program. Debian 13's
@@ -91,7 +106,7 @@ oldest_release_of() {
 # where the table says so.
 hardening_options() {
     echo --nocfprotection
-    if [[ "$(hardening-check --help 2>&1)" == *--nobranchprotection* ]] &&
+    if [[ "$(hardening_check --help 2>&1)" == *--nobranchprotection* ]] &&
         ! architecture_has "$1" branch-protection; then
         echo --nobranchprotection
     fi

@@ -17,7 +17,9 @@
 # and may set or define
 #   optional_packages=() packages whose absence the leg itself reports as a skip
 #   prepare()            work before any leg starts, one leg at a time (what
-#                        the package manager fetches into the cache)
+#                        the package manager fetches into the cache), in
+#                        scripts/test.sh's shell, with scripts/lib/apt.sh
+#                        sourced
 # and nothing else. A value may call the functions of scripts/lib/ that this
 # file sources ($(cross_compilers ...)), one simple command each, and the
 # lists that are written here (report_table_packages). scripts/test.sh
