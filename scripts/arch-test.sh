@@ -35,10 +35,9 @@ need_commands "${needs[@]}"
 # folder of their own (here Debian's cross C library, where no GoogleTest is,
 # so that the tests build it from its source), and BUILD_TESTING=ON. Without
 # an emulator, ctest fails naming CMAKE_CROSSCOMPILING_EMULATOR; with one, the
-# unit tests pass under it, and each case of the report table is a test of
-# its own, its driver under the emulator too. (That table, driver and tool
-# both emulated, is run by hand: one case at a time it takes a quarter of an
-# hour, and the table above runs the same cases with this machine's driver.)
+# unit tests and the report table pass under it, each case of the table a
+# test of its own, its driver emulated too (one case at a time: about a
+# minute on an idle machine, more on a loaded one).
 plain_cross_build() {
     local arch=$1 triplet qemu dir tested
     read -r triplet qemu < <(cross_target "$arch")
@@ -63,10 +62,10 @@ plain_cross_build() {
     local cases
     cases=$(ctest --test-dir "$dir/emulated" -N -L report | grep -c ' Test *#[0-9]*: report[a-z_]*\.') ||
         { echo "arch-test: $arch: the plain cross build has no case of the report table" >&2; return 1; }
-    tested=$(ctest --test-dir "$dir/emulated" -j "$(nproc)" -L unit --output-on-failure 2>&1) ||
-        { echo "$tested"; echo "arch-test: $arch: the plain cross build's unit tests fail" >&2; return 1; }
-    echo "with CMAKE_CROSSCOMPILING_EMULATOR $qemu -L /usr/$triplet: the unit tests" \
-        "$(grep -E '^[0-9]+% tests passed' <<<"$tested"); $cases cases of the report table"
+    tested=$(ctest --test-dir "$dir/emulated" -j "$(nproc)" --output-on-failure 2>&1) ||
+        { echo "$tested"; echo "arch-test: $arch: the plain cross build's tests fail" >&2; return 1; }
+    echo "with CMAKE_CROSSCOMPILING_EMULATOR $qemu -L /usr/$triplet: the unit tests and the" \
+        "$cases cases of the report table, $(grep -E '^[0-9]+% tests passed' <<<"$tested")"
 }
 
 # One architecture: build, unit tests under qemu, the report table.
