@@ -97,7 +97,8 @@ void addPiece(const char* text, std::size_t length)
     if (gPieceCount == kPieces)
         flushLine();
     // writev's pieces are not const, but it only reads them.
-    gPieces[gPieceCount++] = {const_cast<char*>(text), length}; // NOLINT(cppcoreguidelines-pro-type-const-cast)
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast)
+    gPieces[gPieceCount++] = {const_cast<char*>(text), length};
 }
 
 } // namespace
