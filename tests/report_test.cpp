@@ -39,11 +39,13 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "report/prerequisites.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace harness;
+using namespace table;
 
 // ---------------------------------------------------------------------------
 // The arguments.
@@ -126,9 +128,7 @@ std::string c0AndDel(std::string prefix)
 // not: a Latin-1 0xE9, a cut-off or overlong sequence's other bytes.
 TEST(Arguments, ControlCharactersAndRawC1BytesShowAsQuestionMarks)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "Windows file names cannot hold control characters, and Wine passes "
-                        "a name that is not UTF-8 with U+FFFD for what is not";
+    NEED(kLinuxControlNames);
     const std::pair<std::string, std::string> cases[] = {
         {"forged\nAtributes:0\x1b[2J\x7f\tname", "forged?Atributes:0?[2J??name"},
         {"a\x9B" "2K-erased", "a?2K-erased"},            // a raw 8-bit CSI
@@ -306,10 +306,7 @@ TEST(Attributes, SpecialFilesAreReportedWithoutBlocking)
 // before the word is asked for.
 TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "Wine cannot keep a Linux process from renaming a file it holds open";
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
+    NEED(kLinuxHeldName, kTracer);
     Folder folder;
     const std::string trace = folder / "trace";
     const std::string name = folder / "swapped";
@@ -386,18 +383,6 @@ TEST(Open, OneFileOneReportWhileTheNameIsSwapped)
     EXPECT_LT(notFoundRuns, 30) << "no run found a file under the name";
 }
 
-// Why a case that covers /proc cannot run here, or null.
-const char* whyNotWithoutProc()
-{
-    if (gOptions.wine)
-        return "the Linux build's reading of records";
-    if (geteuid() != 0)
-        return "covering /proc in a mount namespace of its own needs root";
-    if (gOptions.sanitized)
-        return "AddressSanitizer itself needs /proc";
-    return nullptr;
-}
-
 // Runs the tool in a root of its own without /proc, as a chroot made by hand
 // may be, from its folder /usr: a tmpfs holding `file` as /recorded, the
 // machine's /usr and /lib (or the links to /usr that stand for them) and
@@ -421,8 +406,7 @@ std::vector<std::string> inARootOfItsOwn(const std::string& file)
 // report is the same.
 TEST(Open, WithoutProcTheReportIsTheSame)
 {
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    NEED(kWithoutProc);
     Folder folder;
     const std::uint64_t stored = fileTimeTicks(utc(2001, 2, 3, 4, 5, 6, 789999999));
     const std::string value = version5Value(0x11, 0x27, stored);
@@ -526,8 +510,7 @@ TEST(Open, WithoutProcTheReportIsTheSame)
 // process's descriptors and lead to another file are not followed.
 TEST(Open, AProcThatIsNotTheKernelsIsNotTrusted)
 {
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    NEED(kWithoutProc);
     Folder folder;
     const std::string other = folder.file("other");
     ASSERT_NO_FATAL_FAILURE(
@@ -599,8 +582,7 @@ int mixedReports(const std::string& name, const std::vector<Lines>& reports,
 // follow each other without a pause; with pauses, records show.
 TEST(Open, WithoutProcOneFileOneReportWhileTheNameIsExchanged)
 {
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    NEED(kWithoutProc);
     Folder folder;
     const std::string name = folder.file("t");
     const std::string other = folder.file("u", 0444);
@@ -661,8 +643,7 @@ std::vector<std::string> inAnotherPidNamespace()
 // /proc/self/fd, which needs none.
 TEST(Open, RecordsInAnotherPidNamespaceAndWithFewDescriptors)
 {
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    NEED(kWithoutProc);
     Folder folder;
     const std::string file = folder.file("recorded");
     ASSERT_NO_FATAL_FAILURE(
@@ -683,14 +664,14 @@ TEST(Open, RecordsInAnotherPidNamespaceAndWithFewDescriptors)
 
 // A fresh file system in an 8 MiB image file, made with `make IMAGE` and
 // mounted with `mount IMAGE MOUNT_POINT` for the lifetime of the object.
-// `skipReason` is set where this machine cannot (the reason given), `error`
-// where making or mounting it fails.
+// `skipReason` is set where this machine cannot (the reason given, or ""),
+// `error` where making or mounting it fails.
 class ImageVolume {
 public:
-    ImageVolume(const char* skipReason, const std::string& make, const std::string& mount,
+    ImageVolume(const std::string& skipReason, const std::string& make, const std::string& mount,
                 const char* makeFails, const char* mountFails)
     {
-        if (skipReason != nullptr) {
+        if (!skipReason.empty()) {
             skipReason_ = skipReason;
             return;
         }
@@ -728,25 +709,13 @@ private:
     bool mounted_ = false;
 };
 
-// Why an ext4 image cannot be mounted through a loop device here, or null.
-const char* whyNoLoopMount()
-{
-    if (geteuid() != 0)
-        return "mounting needs root";
-    if (access("/dev/loop-control", R_OK | W_OK) != 0)
-        return "no loop devices on this machine";
-    if (shell("command -v mkfs.ext4") != 0)
-        return "mkfs.ext4 (Debian package e2fsprogs) is not installed";
-    return nullptr;
-}
-
 // ext4 made with 128-byte inodes, as old and small file systems are: no birth
 // time, and time stamps in whole seconds, so that the change time stays the
 // same across changes within a second.
 class WholeSecondVolume : public ImageVolume {
 public:
     WholeSecondVolume()
-        : ImageVolume(whyNoLoopMount(), "mkfs.ext4 -q -F -I 128", "mount -o loop",
+        : ImageVolume(kLoopMount.whyNot(), "mkfs.ext4 -q -F -I 128", "mount -o loop",
                       "mkfs.ext4 cannot make a file system", "the image cannot be mounted")
     {
     }
@@ -759,11 +728,8 @@ public:
 // shows the same time twice, never the times of two moments.
 TEST(Open, OneMomentWhereTheChangeTimeStandsStill)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of the status";
+    NEED(kLinuxStatus, kLoopMount);
     const WholeSecondVolume volume;
-    if (!volume.skipReason().empty())
-        GTEST_SKIP() << volume.skipReason();
     ASSERT_TRUE(volume.mounted()) << volume.error();
     const std::string file = volume / "moving";
     ASSERT_EQ(shell("echo sample >'" + file + "'"), 0);
@@ -779,7 +745,7 @@ TEST(Open, OneMomentWhereTheChangeTimeStandsStill)
     }
     ASSERT_GT(writer, 0);
     std::vector<std::vector<std::string>> wrappers = {{}};
-    if (whyNotWithoutProc() == nullptr)
+    if (have(kWithoutProc))
         wrappers.push_back(withoutProc());
     for (const std::vector<std::string>& wrapper : wrappers) {
         int unsound = 0;
@@ -809,8 +775,7 @@ TEST(Open, OneMomentWhereTheChangeTimeStandsStill)
 // its report is of that file alone, never with the other's word.
 TEST(Open, AnotherProcessesDescriptorsMountedOverTheToolsAreNotTrusted)
 {
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    NEED(kWithoutProc);
     Folder folder;
     const std::string file = folder.file("mine");
     const std::string other = folder.file("other");
@@ -857,8 +822,7 @@ TEST(Open, AnotherProcessesDescriptorsMountedOverTheToolsAreNotTrusted)
 // birth time, never one record's word with the other's time.
 TEST(Open, ARecordRewrittenDuringTheReportIsShownWhole)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of records";
+    NEED(kLinuxRecords);
     Folder folder;
     const std::string file = folder.file("rewritten");
     setTimes(file, kWinterWrite, kSummerAccess);
@@ -989,10 +953,7 @@ constexpr char kStepsTooLate[] =
 // creation time is never the access time that the read moved.
 TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of records";
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
+    NEED(kLinuxRecords, kTracer);
     Folder folder;
     const std::string trace = folder / "trace";
     const std::string dir = folder / "d";
@@ -1022,7 +983,7 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
     }
     struct Case {
         const char* what;
-        const char* whyNot; // the case cannot run here, or null
+        std::string whyNot; // why the case cannot run here, or ""
         std::vector<std::string> wrapper;
         std::vector<TraceStep> steps;
         std::string name = {};             // empty: the recorded file's
@@ -1031,16 +992,16 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
     // Through /proc/self/fd (getxattr), or the file opened again (fgetxattr).
     const std::string xattrCalls = "getxattr,fgetxattr";
     const Case cases[] = {
-        {"the file changed (chmod) while its record is read the first time", nullptr,
+        {"the file changed (chmod) while its record is read the first time", "",
          tracer(trace, xattrCalls, {xattrCalls + ":delay_enter=300000:when=1"}),
          {{{"getxattr(", "user.DOSATTRIB"}, [&] { chmod(file.c_str(), 0644); }}}},
         {"the file read while its record is read the first time",
-         volume.mounted() ? nullptr : volume.skipReason().c_str(),
+         volume.mounted() ? "" : volume.skipReason(),
          tracer(trace, xattrCalls, {xattrCalls + ":delay_enter=300000:when=1"}),
          {{{"getxattr(", "user.DOSATTRIB"}, [&] { std::ifstream(unrecorded).get(); }}},
          unrecorded, readMoment},
         {"its folder moved away while the file is looked for by name, twice",
-         gOptions.emulator.empty() ? whyNotWithoutProc()
+         gOptions.emulator.empty() ? kWithoutProc.whyNot()
                                    : "under qemu-user every open of qemu's own is delayed too, "
                                      "more than a run may take on some CPUs",
          [&] {
@@ -1057,7 +1018,7 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
     };
     std::string skipped;
     for (const Case& c : cases) {
-        if (c.whyNot != nullptr) {
+        if (!c.whyNot.empty()) {
             skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + c.whyNot;
             continue;
         }
@@ -1090,15 +1051,8 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
 // mode of before, which belongs to neither moment (the record showed then).
 TEST(Open, AChangeOfModeAloneWhileTheRecordIsReadIsReadAgain)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of records";
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
-    if (geteuid() != 0)
-        GTEST_SKIP() << "runs the tool as nobody, and changes a file of root's: needs root";
+    NEED(kLinuxRecords, kTracer, kRootForNobody, kLoopMount);
     const WholeSecondVolume volume;
-    if (!volume.skipReason().empty())
-        GTEST_SKIP() << volume.skipReason();
     ASSERT_TRUE(volume.mounted()) << volume.error();
     Folder folder;
     ASSERT_EQ(chmod(folder.path().c_str(), 0777), 0); // nobody's tracer writes its trace here
@@ -1149,13 +1103,8 @@ TEST(Open, AChangeOfModeAloneWhileTheRecordIsReadIsReadAgain)
 // file's times.
 TEST(Open, WithoutProcARecordReadWhileTheNameIsExchangedIsNone)
 {
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    NEED(kTracer, kWithoutProc, kLoopMount);
     const WholeSecondVolume volume;
-    if (!volume.skipReason().empty())
-        GTEST_SKIP() << volume.skipReason();
     ASSERT_TRUE(volume.mounted()) << volume.error();
     Folder folder;
     const std::string trace = folder / "trace";
@@ -1235,10 +1184,7 @@ TEST(Open, WithoutProcARecordReadWhileTheNameIsExchangedIsNone)
 // with its record, where the rename came after the reading (a busy machine).
 TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
 {
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    NEED(kTracer, kWithoutProc);
     Folder folder;
     const std::string name = folder / "name";
     const std::string fifo = folder / "fifo";
@@ -1314,19 +1260,6 @@ TEST(Open, WithoutProcNoFifoIsOpenedWhileTheNameIsSwappedForOne)
         GTEST_SKIP() << skipped;
 }
 
-// Why the FUSE file system `program` (with its Debian package's reason) cannot
-// be mounted here, or null.
-const char* whyNoFuseMount(const char* program, const char* notInstalled)
-{
-    if (geteuid() != 0)
-        return "mounting needs root";
-    if (access("/dev/fuse", R_OK | W_OK) != 0)
-        return "no usable /dev/fuse on this machine";
-    if (shell(std::string("command -v ") + program) != 0)
-        return notInstalled;
-    return nullptr;
-}
-
 // A pass-through file system: bindfs (FUSE) finds a file by its path for
 // every call and hands on the inode numbers of the file systems below it.
 // A tmpfs holding two more tmpfs (a/ and b/, whose first files have the same
@@ -1336,9 +1269,8 @@ class PassThrough {
 public:
     explicit PassThrough(const std::string& options = "")
     {
-        if (const char* why =
-                whyNoFuseMount("bindfs", "bindfs (Debian package bindfs) is not installed")) {
-            skipReason_ = why;
+        if (!have(kBindfs)) {
+            skipReason_ = kBindfs.whyNot();
             return;
         }
         source_ = folder_ / "source";
@@ -1426,12 +1358,7 @@ std::string statxRefusedAfterStartUp(const Folder& folder, const std::string& to
 // build's own (tests/status_probe), refused statx the same way, finds that out.
 TEST(Open, StatxRefusedTheOlderCallsGiveTheReport)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's status calls";
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
-    if (gOptions.statusProbe.empty())
-        GTEST_SKIP() << "no --status-probe given, to tell what the C library does";
+    NEED(kLinuxStatusCalls, kTracer, kStatusProbe);
     Folder folder;
     const std::string trace = folder / "trace";
     Invocation probe;
@@ -1548,11 +1475,7 @@ TEST(Open, AFileAnotherProgramIsWritingIsReported)
 // Root passes every permission check, so these run as nobody.
 TEST(Open, PermissionsAsAnUnprivilegedUser)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "runs the Linux build as another user";
-    if (const std::string why = whyOthersCannotReach(temporaryFolder());
-        geteuid() == 0 && !why.empty())
-        GTEST_SKIP() << why;
+    NEED(kLinuxAsNobody, kNobodyReaches);
     Folder folder;
     const std::string unreadable = folder.file("unreadable", 0000);
     setTimes(unreadable, kWinterWrite, kSummerAccess);
@@ -1619,21 +1542,6 @@ const ZoneCase kZoneCases[] = {
      "1.1.2022/11.0.0.0/6", "1.7.2022/10.30.0.0/5", "1.1.2022/11.30.0.0/6"},
 };
 
-// Why the zone file that a zone's name (Area/City: a '/' and no digit)
-// names is missing here, or null; a POSIX TZ string needs none.
-std::optional<std::string> whyNoZoneFile(const char* zone)
-{
-    if (std::strchr(zone, '/') == nullptr || std::strpbrk(zone, "0123456789") != nullptr)
-        return std::nullopt;
-    const char* folder = std::getenv("TZDIR");
-    const std::string file =
-        std::string(folder != nullptr && *folder != '\0' ? folder : "/usr/share/zoneinfo") + "/" +
-        zone;
-    if (access(file.c_str(), R_OK) == 0)
-        return std::nullopt;
-    return "no zone file " + file + " (tzdata is not installed)";
-}
-
 // One file per case, with the case's times, reported in the case's zone;
 // a case whose zone file is missing is skipped, with the reason.
 template <std::size_t N>
@@ -1642,8 +1550,8 @@ void expectZoneCases(const Folder& folder, const ZoneCase (&cases)[N])
     int index = 0;
     std::string skipped;
     for (const ZoneCase& c : cases) {
-        if (const std::optional<std::string> why = whyNoZoneFile(c.zone)) {
-            skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + *why;
+        if (const std::string why = whyNoZoneFile(c.zone); !why.empty()) {
+            skipped += std::string(skipped.empty() ? "" : "; ") + c.what + ": " + why;
             continue;
         }
         const std::string file = folder.file("file" + std::to_string(index++));
@@ -1665,23 +1573,10 @@ TEST(LocalTime, ZonesAndDaylightSaving)
     expectZoneCases(folder, kZoneCases);
 }
 
-// Why no folder of tmpfs can be made at /dev/shm (which times outside
-// 1901..2446 need), or null: a chroot's /dev/shm may be the host's devtmpfs,
-// or read-only, or absent.
-const char* whyNoShm()
-{
-    if (!isTmpfs("/dev/shm"))
-        return "needs tmpfs at /dev/shm for times outside 1901..2446";
-    if (access("/dev/shm", W_OK) != 0)
-        return "/dev/shm cannot be written here";
-    return nullptr;
-}
-
 // tmpfs keeps times far outside what ext4 can hold.
 TEST(LocalTime, EdgesOfTheFileTimeRange)
 {
-    if (const char* why = whyNoShm())
-        GTEST_SKIP() << why;
+    NEED(kShm);
     Folder folder("/dev/shm");
     const ZoneCase cases[] = {
         {"1601-01-01, a Monday, and 1500", "<+09>-9", utc(1601, 1, 1, 0, 0, 0),
@@ -1700,8 +1595,7 @@ TEST(LocalTime, EdgesOfTheFileTimeRange)
 // cannot; those cases name it.
 TEST(LocalTime, RangeEndsInZonesEastAndWest)
 {
-    if (const char* why = whyNoShm())
-        GTEST_SKIP() << why;
+    NEED(kShm);
     Folder folder("/dev/shm");
     const Instant first = utc(1601, 1, 1, 0, 0, 0);
     const Instant last = utc(30828, 9, 14, 2, 48, 5, 477000000);
@@ -1759,7 +1653,7 @@ TEST(Names, OutsideAnySingleByteCodePageAreOpenedAndEchoed)
                                     creationText(file, kWinterWriteText, kBerlin),
                                     kWinterWriteText, kSummerAccessText))
             << name;
-        if (!gOptions.wine || gOptions.linuxTool.empty())
+        if (!have(kLinuxTool))
             continue;
         Invocation linux = run;
         linux.tool = gOptions.linuxTool;
@@ -1781,9 +1675,7 @@ TEST(Names, OutsideAnySingleByteCodePageAreOpenedAndEchoed)
 // past its end by Wine, and is not used.)
 TEST(Names, ThatWindowsForbidsOrWineCannotPassAreNotFound)
 {
-    if (!gOptions.wine)
-        GTEST_SKIP() << "the Linux build opens and reports them "
-                        "(Arguments.ControlCharactersAndRawC1BytesShowAsQuestionMarks)";
+    NEED(kWineNames);
     const std::string kReplacement = "\xEF\xBF\xBD"; // U+FFFD
     const std::pair<std::string, std::string> cases[] = {
         {"line\nfeed", "line?feed"},   {"escape\x1b[2J", "escape?[2J"},
@@ -1870,8 +1762,7 @@ Lines consoleScreen(const std::string& folder, const std::string& command)
 // standard error, the report shows on the console.
 TEST(Names, OnAConsoleShowAsTheirCharacters)
 {
-    if (!gOptions.wine)
-        GTEST_SKIP() << "the Linux build writes the name's bytes, whatever the terminal";
+    NEED(kWineConsole);
     Folder folder;
     fs::copy_file(gOptions.tool, folder / "quorvane.exe");
     ASSERT_NO_FATAL_FAILURE(copyWithoutTheCodePageSetting(gOptions.tool, folder / "older.exe"));
@@ -1953,8 +1844,7 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
 // The two builds print the same lines for common files, the creation time aside.
 TEST(Differential, WindowsBuildMatchesTheLinuxBuild)
 {
-    if (!gOptions.wine || gOptions.linuxTool.empty())
-        GTEST_SKIP() << "needs --wine and --linux-tool";
+    NEED(kLinuxTool);
     Folder folder;
     const std::pair<const char*, mode_t> files[] = {
         {"plain", 0644}, {"readonly", 0444}, {".dotfile", 0644}};
@@ -1984,10 +1874,7 @@ TEST(Differential, WindowsBuildMatchesTheLinuxBuild)
 // time and odd offsets.
 TEST(Differential, ArchitectureMatchesTheReference)
 {
-    if (gOptions.referenceTool.empty() || gOptions.wine)
-        GTEST_SKIP() << "needs --reference-tool, without --wine";
-    if (const char* why = whyNoShm())
-        GTEST_SKIP() << why;
+    NEED(kReferenceBuild, kShm);
     Folder folder("/dev/shm");
     const Instant times[] = {
         utc(1500, 1, 1, 0, 0, 0),                  // before the range
@@ -2054,10 +1941,7 @@ TEST(Differential, ArchitectureMatchesTheReference)
 // range and in 2100, in two zones.
 TEST(Differential, WindowsBuildMatchesTheReferenceWindowsBuild)
 {
-    if (gOptions.referenceTool.empty() || !gOptions.wine)
-        GTEST_SKIP() << "needs --wine and --reference-tool (the reference build's quorvane.exe)";
-    if (const char* why = whyNoShm())
-        GTEST_SKIP() << why;
+    NEED(kReferenceWindowsBuild, kShm);
     Folder folder("/dev/shm");
     std::vector<std::vector<std::string>> argumentLists = {
         {}, {folder / "missing"}, {folder.path()}, {folder.path() + "/"}};
@@ -2111,9 +1995,7 @@ std::string padded(std::string value, std::size_t size)
 
 TEST(StoredAttributes, WhatWindowsClientsSeeWins)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "Wine keeps only HIDDEN and SYSTEM of the plain form, and ignores "
-                        "the binary form";
+    NEED(kLinuxShareRecords);
     struct Case {
         const char* name;
         std::string value;
@@ -2157,8 +2039,7 @@ TEST(StoredAttributes, WhatWindowsClientsSeeWins)
 // and SYSTEM, on top of the word it gives any Linux file.
 TEST(StoredAttributes, WineKeepsHiddenAndSystemOfThePlainForm)
 {
-    if (!gOptions.wine)
-        GTEST_SKIP() << "Wine's reading";
+    NEED(kWineShareRecords);
     Folder folder;
     const std::pair<const char*, const char*> cases[] = {
         {"0x21", "32"}, {"0x2F", "38"}, {"0x4", "36"}, {"0x80", "32"}};
@@ -2180,9 +2061,7 @@ TEST(StoredAttributes, WineKeepsHiddenAndSystemOfThePlainForm)
 class NtfsVolume : public ImageVolume {
 public:
     NtfsVolume()
-        : ImageVolume(
-              whyNoFuseMount("ntfs-3g", "ntfs-3g (Debian package ntfs-3g) is not installed"),
-              "mkntfs -F -Q -q", "ntfs-3g", "mkntfs (Debian package ntfs-3g) cannot make a volume",
+        : ImageVolume(kNtfs3g.whyNot(), "mkntfs -F -Q -q", "ntfs-3g", "mkntfs (Debian package ntfs-3g) cannot make a volume",
               "ntfs-3g cannot mount the volume")
     {
     }
@@ -2201,15 +2080,8 @@ void setRecord(const std::string& path, std::uint32_t word, std::uint64_t create
 
 TEST(NtfsVolume, WhatTheVolumeRecordsWins)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "Wine shows a file on an NTFS volume as it shows any Linux file";
-    if (gOptions.otherByteOrder)
-        GTEST_SKIP() << "ntfs-3g runs on this machine's CPU and hands out its byte order, which "
-                        "is not the tool's under qemu-user (the unit table reads values in the "
-                        "tool's own order)";
+    NEED(kLinuxNtfsRecords, kNativeByteOrder, kNtfs3g);
     NtfsVolume volume;
-    if (!volume.skipReason().empty())
-        GTEST_SKIP() << volume.skipReason();
     ASSERT_TRUE(volume.mounted()) << volume.error();
 
     struct Case {
@@ -2264,8 +2136,7 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
     // Its statfs interrupted once, which is asked again: the volume's record.
     // Failing (a FUSE daemon's may), where the medium cannot be told: no file
     // the report can be made of.
-    const char* noTracer = whyNoTracer();
-    if (noTracer == nullptr) {
+    if (have(kTracer)) {
         Folder folder;
         const std::string trace = folder / "trace";
         const std::string file = volume / cases[0].name;
@@ -2293,8 +2164,8 @@ TEST(NtfsVolume, WhatTheVolumeRecordsWins)
     const std::string folder = volume / "folder";
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     EXPECT_EQ(report({folder}), notFound(folder));
-    if (noTracer != nullptr)
-        GTEST_SKIP() << "the interrupted and failing statfs: " << noTracer;
+    if (!have(kTracer))
+        GTEST_SKIP() << "the interrupted and failing statfs: " << kTracer.whyNot();
 }
 
 // ---------------------------------------------------------------------------
@@ -2364,11 +2235,8 @@ int mixedWhileExchanged(const PassThrough& mount, const std::string& one, const 
 // Two files of one folder exchanged, with the kernel's /proc.
 TEST(PassThrough, OneFileOneReportWhileNamesAreSwapped)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of records";
+    NEED(kLinuxRecords, kBindfs);
     PassThrough mount;
-    if (!mount.skipReason().empty())
-        GTEST_SKIP() << mount.skipReason();
     ASSERT_TRUE(mount.mounted()) << mount.error();
     ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "t", "u"));
     EXPECT_EQ(mixedWhileExchanged(mount, "t", "u", "t", {}), 0);
@@ -2378,11 +2246,8 @@ TEST(PassThrough, OneFileOneReportWhileNamesAreSwapped)
 // one inode, without /proc.
 TEST(PassThrough, WithoutProcOneFileOneReportWhileLinksAreSwapped)
 {
-    if (const char* why = whyNotWithoutProc())
-        GTEST_SKIP() << why;
+    NEED(kWithoutProc, kBindfs);
     PassThrough mount;
-    if (!mount.skipReason().empty())
-        GTEST_SKIP() << mount.skipReason();
     ASSERT_TRUE(mount.mounted()) << mount.error();
     ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "a/f", "b/f"));
     ASSERT_EQ(statOf(mount.view("a/f")).stx_ino, statOf(mount.view("b/f")).stx_ino);
@@ -2399,11 +2264,8 @@ TEST(PassThrough, WithoutProcOneFileOneReportWhileLinksAreSwapped)
 // none.
 TEST(PassThrough, WhatTheKernelKeepsOfANameIsAskedAgain)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of the status";
+    NEED(kLinuxStatus, kBindfs);
     PassThrough mount("-o entry_timeout=60,attr_timeout=60");
-    if (!mount.skipReason().empty())
-        GTEST_SKIP() << mount.skipReason();
     ASSERT_TRUE(mount.mounted()) << mount.error();
     ASSERT_NO_FATAL_FAILURE(twoRecordedFiles(mount, "t", "u"));
     const std::string name = mount.view("t");
@@ -2431,13 +2293,8 @@ TEST(PassThrough, WhatTheKernelKeepsOfANameIsAskedAgain)
 // change (on a busy machine the exchange back may come later).
 TEST(PassThrough, AReadingOfAnotherFileIsReadAgain)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of records";
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
+    NEED(kLinuxRecords, kTracer, kBindfs);
     PassThrough mount;
-    if (!mount.skipReason().empty())
-        GTEST_SKIP() << mount.skipReason();
     ASSERT_TRUE(mount.mounted()) << mount.error();
     const std::string t = mount.source("t");
     const std::string u = mount.source("u");
@@ -2474,16 +2331,6 @@ TEST(PassThrough, AReadingOfAnotherFileIsReadAgain)
 // ---------------------------------------------------------------------------
 // Overlays: a file of a lower layer is copied up at its first change.
 
-// Why an overlay of two tmpfs cannot be mounted here, or null.
-const char* whyNoOverlay()
-{
-    if (geteuid() != 0)
-        return "mounting needs root";
-    if (shell("grep -qw overlay /proc/filesystems || modprobe overlay") != 0)
-        return "this machine's kernel has no overlay file system";
-    return nullptr;
-}
-
 // A file of the lower layer with a record, accessed through the overlay
 // while the report reads the record: the access copies it up, which gives
 // it the birth time of its copy while it stays the one file, with its
@@ -2492,12 +2339,7 @@ const char* whyNoOverlay()
 // machine).
 TEST(Overlay, AFileCopiedUpDuringTheReportKeepsItsRecord)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's reading of records";
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
-    if (const char* why = whyNoOverlay())
-        GTEST_SKIP() << why;
+    NEED(kLinuxRecords, kTracer, kOverlay);
     Folder folder;
     const std::string lower = folder / "lower";
     const std::string upper = folder / "upper";
@@ -2581,10 +2423,7 @@ std::string fileWithALongPath(const Folder& folder)
 // that is interrupted or told to try again.
 TEST(Output, EveryByteReachesALateOrSlowReader)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's output";
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
+    NEED(kLinuxOutput, kTracer);
     Folder folder;
     const std::string trace = folder / "trace";
     // A long name makes the report larger than the smallest pipe; a line
@@ -2649,10 +2488,7 @@ TEST(Output, EveryByteReachesALateOrSlowReader)
 // shown as '?' too, whose line is made of many pieces.
 TEST(Output, EachLineLeavesInOneWrite)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's output";
-    if (const char* why = whyNoTracer())
-        GTEST_SKIP() << why;
+    NEED(kLinuxOutput, kTracer);
     Folder folder;
     const std::string longFile = fileWithALongPath(folder);
     const std::string tooLong = folder / std::string(10000, 'n'); // past PATH_MAX: not found
@@ -2694,8 +2530,7 @@ TEST(Output, EachLineLeavesInOneWrite)
 // it are dropped, and the exit status is 0.
 TEST(Output, AFileSizeLimitCutsTheLineThatMeetsIt)
 {
-    if (gOptions.wine)
-        GTEST_SKIP() << "the Linux build's output";
+    NEED(kLinuxOutput);
     Folder folder;
     const std::string file = folder.file("file");
     setTimes(file, kWinterWrite, kSummerAccess);
@@ -2718,8 +2553,7 @@ TEST(Output, AFileSizeLimitCutsTheLineThatMeetsIt)
 
 TEST(Output, FailedAttributeAndTimeQueries)
 {
-    if (gOptions.failingQuery.empty())
-        GTEST_SKIP() << "no --failing-query build given";
+    NEED(kFailingQuery);
     Folder folder;
     const std::string file = folder.file("file");
     Invocation run;
