@@ -13,42 +13,17 @@
 // CPU's byte order is not this machine's. The expectations
 // differ only where the platform does, and each difference is named where it
 // is made (see `Platform`).
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <sys/xattr.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
+//
+// The cases are in report/, a file for each area (names.cpp, open.cpp,
+// races.cpp, fuse.cpp, ...), and what several areas share in report/table.h.
+// What a case needs in order to run here (root, strace, a FUSE driver, the
+// Windows build, a reference build, ...) it names at its head, and it is
+// skipped with that prerequisite's reason: report/prerequisites.h names them
+// all, and prerequisites.cpp finds them out.
 
 #include <gtest/gtest.h>
 
 #include "harness.h"
-#include "report/prerequisites.h"
-#include "report/table.h"
-
-namespace {
-
-namespace fs = std::filesystem;
-using namespace harness;
-using namespace table;
-
-} // namespace
 
 int main(int argc, char** argv)
 {

@@ -213,16 +213,12 @@ TEST(Open, AProcThatIsNotTheKernelsIsNotTrusted)
 // is the kernel's, but it has no /proc/self.
 std::vector<std::string> inAnotherPidNamespace()
 {
-    return {"unshare",
-            "--mount",
-            "--propagation",
-            "unchanged",
-            "sh",
-            "-c",
-            "mount --make-private /proc && "
-            "unshare --pid --fork --kill-child sh -c 'mount -t proc proc /proc && exec sleep 60' & "
-            "while [ -e /proc/self ]; do sleep 0.01; done; "
-            "\"$0\" \"$@\"; status=$?; kill $!; exit $status"};
+    const std::string script =
+        "mount --make-private /proc && "
+        "unshare --pid --fork --kill-child sh -c 'mount -t proc proc /proc && exec sleep 60' & "
+        "while [ -e /proc/self ]; do sleep 0.01; done; "
+        "\"$0\" \"$@\"; status=$?; kill $!; exit $status";
+    return {"unshare", "--mount", "--propagation", "unchanged", "sh", "-c", script};
 }
 
 // Where /proc/self/fd does not lead to this process's descriptors (the /proc
@@ -384,7 +380,7 @@ TEST(Open, AFileAnotherProgramIsWritingIsReported)
     Folder folder;
     const std::string name = "log";
     const std::string file = folder / name;
-    std::ofstream{file};
+    std::ofstream(file).close();
     Invocation run;
     run.cwd = folder.path();
     if (gOptions.wine) {

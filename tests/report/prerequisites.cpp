@@ -12,7 +12,6 @@
 
 namespace table {
 
-using harness::gOptions;
 using harness::shell;
 
 const std::string& Prerequisite::whyNot() const
@@ -35,13 +34,19 @@ std::string whyNot(Prerequisites needed)
 
 namespace {
 
+// The options given, read when a case asks, after they are parsed.
+const harness::Options& given()
+{
+    return harness::gOptions;
+}
+
 std::string linuxBuild(const char* reason)
 {
-    return gOptions.wine ? reason : "";
+    return given().wine ? reason : "";
 }
 std::string windowsBuild(const char* reason)
 {
-    return gOptions.wine ? "" : reason;
+    return given().wine ? "" : reason;
 }
 
 // Why the FUSE file system `program` (with its Debian package's reason) cannot
@@ -95,27 +100,27 @@ const Prerequisite kWineShareRecords{
     []() -> std::string { return windowsBuild("Wine's reading"); }};
 
 const Prerequisite kLinuxTool{[]() -> std::string {
-    return gOptions.wine && !gOptions.linuxTool.empty() ? "" : "needs --wine and --linux-tool";
+    return given().wine && !given().linuxTool.empty() ? "" : "needs --wine and --linux-tool";
 }};
 const Prerequisite kReferenceBuild{[]() -> std::string {
-    return !gOptions.referenceTool.empty() && !gOptions.wine
+    return !given().referenceTool.empty() && !given().wine
                ? ""
                : "needs --reference-tool, without --wine";
 }};
 const Prerequisite kReferenceWindowsBuild{[]() -> std::string {
-    return !gOptions.referenceTool.empty() && gOptions.wine
+    return !given().referenceTool.empty() && given().wine
                ? ""
                : "needs --wine and --reference-tool (the reference build's quorvane.exe)";
 }};
 const Prerequisite kFailingQuery{[]() -> std::string {
-    return gOptions.failingQuery.empty() ? "no --failing-query build given" : "";
+    return given().failingQuery.empty() ? "no --failing-query build given" : "";
 }};
 const Prerequisite kStatusProbe{[]() -> std::string {
-    return gOptions.statusProbe.empty() ? "no --status-probe given, to tell what the C library does"
-                                        : "";
+    return given().statusProbe.empty() ? "no --status-probe given, to tell what the C library does"
+                                       : "";
 }};
 const Prerequisite kNativeByteOrder{[]() -> std::string {
-    return gOptions.otherByteOrder
+    return given().otherByteOrder
                ? "ntfs-3g runs on this machine's CPU and hands out its byte order, which is not "
                  "the tool's under qemu-user (the unit table reads values in the tool's own order)"
                : "";
@@ -133,11 +138,11 @@ const Prerequisite kNobodyReaches{[]() -> std::string {
     return geteuid() == 0 ? harness::whyOthersCannotReach(harness::temporaryFolder()) : "";
 }};
 const Prerequisite kWithoutProc{[]() -> std::string {
-    if (gOptions.wine)
+    if (given().wine)
         return "the Linux build's reading of records";
     if (geteuid() != 0)
         return "covering /proc in a mount namespace of its own needs root";
-    if (gOptions.sanitized)
+    if (given().sanitized)
         return "AddressSanitizer itself needs /proc";
     return "";
 }};

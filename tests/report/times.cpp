@@ -35,12 +35,12 @@ using namespace table;
 // a zone's history (its local mean time) gives the zone's name, and is
 // skipped, with the reason, where that zone's file is missing.
 struct ZoneCase {
-    const char* what;
-    const char* zone;
-    Instant modified;
-    Instant accessed;
-    const char* modifiedText;
-    const char* accessedText;
+    const char* what = nullptr;
+    const char* zone = nullptr;
+    Instant modified = {};
+    Instant accessed = {};
+    const char* modifiedText = nullptr;
+    const char* accessedText = nullptr;
     const char* wineModifiedText = nullptr; // where Wine differs; `what` says why
 };
 

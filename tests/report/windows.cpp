@@ -149,8 +149,10 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
     runs.push_back({"quorvane.exe", kWideNames[1], "> out.txt"});
     runs.push_back({"quorvane.exe", kWideNames[1], "2> err.txt"});
     for (const auto& [program, name, redirected] : runs) {
-        const std::string what =
-            program + " " + name + (redirected.empty() ? "" : " " + redirected);
+        std::string what = program;
+        what.append(" ").append(name);
+        if (!redirected.empty())
+            what.append(" ").append(redirected);
         const std::string file = folder.file(name);
         setTimes(file, kWinterWrite, kSummerAccess);
         const Lines screen = consoleScreen(folder.path(), gOptions.wineLoader + " cmd /c 'chcp & " +
@@ -164,7 +166,7 @@ TEST(Names, OnAConsoleShowAsTheirCharacters)
         const std::string astral = "\xF0\x9F\x93\x84";
         if (const std::size_t at = shown[3].find(astral); at != std::string::npos)
             shown[3].replace(at, astral.size(), "\xEF\xBF\xBD\xEF\xBF\xBD");
-        const bool outputRedirected = redirected.rfind(">", 0) == 0;
+        const bool outputRedirected = redirected.rfind('>', 0) == 0;
         if (outputRedirected)
             shown.clear();
         ASSERT_EQ(screen.size(), shown.size() + 2)
