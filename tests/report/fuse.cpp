@@ -34,7 +34,7 @@ using namespace table;
 
 // A fresh NTFS volume in an image file, mounted with ntfs-3g through FUSE for
 // the lifetime of the object. `skipReason` is set where this machine cannot
-// mount one; the test then reports itself skipped with that reason.
+// mount one (kNtfs3g's reason, which the case needs).
 class NtfsVolume : public ImageVolume {
 public:
     NtfsVolume()
@@ -162,7 +162,6 @@ void recordedFile(const std::string& path, std::uint32_t word, Instant created, 
 // without it, through a name that leads to one of two files with the same
 // device and inode.
 const Instant kLaterWrite = utc(2010, 1, 1, 0, 0, 0);
-
 const Instant kLaterAccess = utc(2011, 1, 1, 0, 0, 0);
 
 // The files `first` and `second` of the mount, recorded, the second with

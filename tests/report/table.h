@@ -117,7 +117,6 @@ void waitForANewSecond();
 
 // So many tries of a run whose steps come too late on a busy machine.
 inline constexpr int kStepTries = 10;
-
 inline constexpr char kStepsTooLate[] =
     "on this busy machine the other program's steps came too late in every run";
 
