@@ -2,8 +2,8 @@
 # Checks the facts that are written in one place and said again elsewhere,
 # and names every file whose copy differs:
 # - the report's fixed lines as the Linux build prints them (the banner,
-#   with project()'s version and LICENSE's notice, the labels, "file not
-#   specified" and "file not found"), against the report in README's example,
+#   with project()'s version and LICENSE's notice, the labels, the lines of
+#   its two failures), against the report in README's example,
 #   the manual page's list of the lines, its failures and its example, and
 #   debian/tests/report, which is run against the build. A text that such a
 #   copy holds and the program no longer prints is then looked for in every
@@ -26,9 +26,13 @@ build=${1:-build-lint}
 cmake --build "$build" --target quorvane >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-stale=()                    # the files named
-declare -A unsaid=()        # a copy's text that the program does not say -> what it says
-complain() {                # complain FILE[:LINE] MESSAGE
+stale=()             # the files named
+declare -A unsaid=() # a copy's text that the program does not say -> what it says
+declare -A named=()  # each FILE:LINE named
+declare -A compared=() # each file -> how many of its lines were compared
+complain() {         # complain FILE[:LINE] MESSAGE
+    [ -z "${named[$1]:-}" ] || return 0
+    named[$1]=1
     echo "check-copies: $1: $2" >&2
     stale+=("${1%%:*}")
 }
@@ -82,6 +86,7 @@ differs() { # differs ROLE LINE [PATH]
 # check_line FILE:LINE ROLE COPY [PATH]
 check_line() {
     local said
+    compared[${1%%:*}]=$((${compared[${1%%:*}]:-0} + 1))
     said=$(differs "$2" "$3" "${4:-}")
     [ -n "$said" ] || return 0
     if [ -n "${whole[$2]:-}" ]; then
@@ -175,6 +180,7 @@ if [ ${#list[@]} -ne ${#order[@]} ]; then
 else
     for i in "${!order[@]}"; do
         role=${order[i]} at=${list[i]%%$'\t'*} said=${list[i]#*$'\t'}
+        compared[doc/quorvane.1.in]=$((${compared[doc/quorvane.1.in]:-0} + 1))
         # An italic head alone (the notice) copies nothing.
         [ "$said" != + ] || continue
         if [ -n "${whole[$role]:-}" ]; then
@@ -190,6 +196,7 @@ fi
 [ ${#failures[@]} -gt 0 ] || complain doc/quorvane.1.in "no failures listed in DESCRIPTION"
 for failure in "${failures[@]}"; do
     at=${failure%%$'\t'*} said=${failure#*$'\t'} known=
+    compared[doc/quorvane.1.in]=$((${compared[doc/quorvane.1.in]:-0} + 1))
     for role in "${roles[@]}"; do
         [ -n "$(differs "$role" "$said")" ] || known=1
     done
@@ -204,6 +211,7 @@ if ! AUTOPKGTEST_TMP=$work/autopkgtest QUORVANE=$(realpath "$build/quorvane") de
     grep -v ': ok$' "$work/autopkgtest.out" | sed 's/^/check-copies: debian\/tests\/report: /' >&2
     stale+=(debian/tests/report)
 fi
+compared[debian/tests/report]=$(grep -c ': ok$' "$work/autopkgtest.out" || true)
 
 # Every file that still says a text the program no longer prints (NEWS is
 # the history: it keeps what each release printed). Where the program's text
@@ -219,7 +227,9 @@ for said in "${!unsaid[@]}"; do
          if (index(line, old) > 0) print}')
 done
 [ ${#stale[@]} -gt 0 ] ||
-    echo "check-copies: the report's lines, as $build/quorvane prints them, the same in README.md, doc/quorvane.1.in and debian/tests/report"
+    echo "check-copies: the report's lines, as $build/quorvane prints them, the same in" \
+        "README.md (${compared[README.md]:-0} lines), doc/quorvane.1.in (${compared[doc/quorvane.1.in]:-0} lines)" \
+        "and debian/tests/report (${compared[debian/tests/report]} reports)"
 
 # --- The oldest CMake ------------------------------------------------------
 floor=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
