@@ -178,9 +178,12 @@ struct Case {
     std::uint32_t fsType;
     std::map<std::string, Attribute> attributes;
     int fatByte;
-    DWORD word;     // of a read-only regular file named ".name"
+    DWORD word;     // of a read-only regular file of that name
     bool birthTime; // the file system shows one
     std::uint64_t created;
+    // A dot name, which the derived word and a stored record make HIDDEN;
+    // another shows whether a medium's HIDDEN is its record's.
+    const char* name = ".name";
 };
 
 TEST(WindowsRecord, EachMediumsRecordFirst)
@@ -255,6 +258,17 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
          -1, 0x80, true, kBirthTicks},
         {"cifs: the server's own stored record is not asked", kSmb2,
          {{kCifsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x23, true, kBirthTicks},
+        // A name without a dot: HIDDEN only where a record holds it.
+        {"ext4, a plain name: no HIDDEN", kExt4, {}, -1, 0x21, true, kBirthTicks, "name"},
+        {"ext4, a plain name: HIDDEN as a share stored it", kExt4,
+         {{kDosAttrib, {dosAttrib(0x22, kStoredCreated)}}}, -1, 0x22, true, kStoredCreated,
+         "name"},
+        {"vfat, a plain name: HIDDEN as the entry records it", kVfat, {}, 0x22, 0x22, true,
+         kBirthTicks, "name"},
+        {"ntfs3, a plain name: HIDDEN as the volume records it", kNtfs3,
+         {{kNtfsAttrib, {native(std::uint32_t{0x22})}}}, -1, 0x22, true, kBirthTicks, "name"},
+        {"smb3, a plain name: HIDDEN as the server sends it", kSmb2,
+         {{kCifsAttrib, {native(std::uint32_t{0x02})}}}, -1, 0x02, true, kBirthTicks, "name"},
     };
     gZfsFlags = 0x0000000700000000; // on no other medium than ZFS
     for (const Case& c : cases) {
@@ -263,7 +277,7 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
         gAsked.clear();
         gDriverAsked = 0;
         OpenFile file;
-        file.name = ".name";
+        file.name = c.name;
         file.fsType = c.fsType;
         struct statx st = status(c.birthTime);
         st.stx_mode = S_IFREG | 0444;
