@@ -3,8 +3,8 @@
 # and names every file whose copy differs:
 # - the report's fixed lines as the Linux build prints them (the banner,
 #   with project()'s version and LICENSE's notice, the labels, the lines of
-#   its two failures), against the report in README's example,
-#   the manual page's list of the lines, its failures and its example, and
+#   its two failures), against the report of README's example, the manual
+#   page's list of the lines, its failures and its example, and
 #   debian/tests/report, which is run against the build. A text that such a
 #   copy holds and the program no longer prints is then looked for in every
 #   file of the tree, and each file that still says it is named too (the
@@ -14,11 +14,16 @@
 #   version of a copy that differs is looked for in every file too;
 # - the release's maintainer and description (cmake/release-facts.cmake, as
 #   the build hands them to CPack) against debian/control's.
-#   scripts/check-copies.sh [BUILD]
-# BUILD is a Linux build folder (build-lint by default, configured if it is
-# not there); its quorvane is built.
+#   scripts/check-copies.sh [BUILD]   BUILD: a Linux build folder, whose
+#                                     quorvane it builds (build-lint by
+#                                     default, configured where it is not)
+#   scripts/check-copies.sh --help    this
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+case "${1:-}" in
+-h | --help) sed -n '2,/^set -euo/{/^set -euo/d; s/^# \{0,1\}//; p}' scripts/check-copies.sh; exit 0 ;;
+-*) echo "check-copies.sh: unknown option $1 (--help)" >&2; exit 2 ;;
+esac
 . scripts/lib/apt.sh
 need_commands cmake=cmake git=git
 build=${1:-build-lint}
@@ -26,11 +31,11 @@ build=${1:-build-lint}
 cmake --build "$build" --target quorvane >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-stale=()             # the files named
-declare -A unsaid=() # a copy's text that the program does not say -> what it says
-declare -A named=()  # each FILE:LINE named
+stale=()               # the files named
+declare -A unsaid=()   # a copy's text that the program does not say -> what it says
+declare -A named=()    # each FILE:LINE named
 declare -A compared=() # each file -> how many of its lines were compared
-complain() {         # complain FILE[:LINE] MESSAGE
+complain() {           # complain FILE[:LINE] MESSAGE
     [ -z "${named[$1]:-}" ] || return 0
     named[$1]=1
     echo "check-copies: $1: $2" >&2
