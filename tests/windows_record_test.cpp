@@ -33,7 +33,7 @@
 #include "file_identity.h"
 #include "file_status.h"
 #include "harness.h"
-#include "media/media.h"
+#include "media_list.h"
 #include "open_file.h"
 #include "reopen.h"
 #include "windows_record.h"
@@ -561,6 +561,15 @@ TEST(WindowsRecord, MediaByFileSystemType)
     for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2, kZfs})
         EXPECT_NE(mediumOf(type), nullptr) << std::hex << type;
     EXPECT_NE(mediumOf(kNtfs3), mediumOf(kFuse));
+    // Each medium the build lists (in the order of its files' names) is the
+    // one of each of its types: none is hidden behind another.
+    for (const Medium* medium : kMedia) {
+        for (const std::uint32_t type : medium->fsTypes) {
+            if (type != 0) {
+                EXPECT_EQ(mediumOf(type), medium) << std::hex << type;
+            }
+        }
+    }
 }
 
 } // namespace
