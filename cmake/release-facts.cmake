@@ -11,7 +11,8 @@
 #                              time stamp of everything made of the release
 # Read without any program of the system's, so that a source tarball
 # configures anywhere. debian/control and debian/changelog say these again
-# for Debian's tools; the packages leg checks that they agree.
+# for Debian's tools: the lint leg checks control's maintainer and
+# description (scripts/check-copies.sh), the packages leg the changelog.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE
   ${PROJECT_SOURCE_DIR}/NEWS)
 

@@ -16,25 +16,7 @@ clang-format --dry-run --Werror "${sources[@]}"
 mapfile -t units < <(git ls-files 'src/*.cpp' | grep -v '^src/platform/win32/')
 clang-tidy -p "$build" --quiet "${units[@]}" 2>/dev/null
 echo "lint: clang-format and clang-tidy clean over ${#sources[@]} files"
-# The oldest CMake the project takes is written once, in CMakeLists.txt's
-# cmake_minimum_required; debian/control's Build-Depends and the documents
-# say it again ("CMake 3.25 or later"), and each copy must say the same.
-floor=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
-[ -n "$floor" ] || { echo "lint: CMakeLists.txt has no cmake_minimum_required(VERSION ...)" >&2; exit 1; }
-mapfile -t copies < <(grep -Hno -E 'cmake \(>= [0-9.]+\)' debian/control
-    git ls-files -z README.md 'doc/*.md' | xargs -0 grep -Hno -E 'CMake \(?[0-9][0-9.]* or (later|newer)')
-differ=0
-for copy in "${copies[@]}"; do
-    version=$(grep -oE '[0-9][0-9.]*[0-9]' <<<"${copy#*:*:}")
-    [ "$version" = "$floor" ] ||
-        { echo "lint: ${copy%:*}: CMake $version, where CMakeLists.txt's floor is $floor" >&2; differ=1; }
-done
-for file in debian/control doc/packaging.md; do
-    printf '%s\n' "${copies[@]}" | grep -q "^$file:" ||
-        { echo "lint: $file does not say the oldest CMake ($floor)" >&2; differ=1; }
-done
-[ "$differ" -eq 0 ] || exit 1
-echo "lint: the oldest CMake, $floor, the same in CMakeLists.txt and ${#copies[@]} copies"
+scripts/check-copies.sh "$build" # the facts said again elsewhere, against where they are written
 mapfile -t scripts < <(git ls-files '*.sh' .ci/run debian/tests/report)
 shellcheck -x -S warning "${scripts[@]}"
 echo "lint: shellcheck clean over ${#scripts[@]} scripts"

@@ -33,7 +33,7 @@
 #include "file_identity.h"
 #include "file_status.h"
 #include "harness.h"
-#include "media/media.h"
+#include "media_list.h"
 #include "open_file.h"
 #include "reopen.h"
 #include "windows_record.h"
@@ -47,8 +47,9 @@ struct Attribute {
     int error = 0;
 };
 std::map<std::string, Attribute> gAttributes;
-int gFatByte = -1; // -1: the driver does not answer, or the file cannot be opened for reading
-std::int64_t gZfsFlags = -1; // the same for ZFS's DOS flags
+// What the file's driver answers the medium's request: FAT's entry byte, ZFS's
+// DOS flags; -1: it does not answer, or the file cannot be opened for reading.
+std::int64_t gDriver = -1;
 std::multiset<std::string> gAsked; // every question, as often as it was asked
 int gDriverAsked = 0; // how often a driver was asked: the file opened again for reading
 
@@ -82,9 +83,9 @@ bool driverFake(RecordReading& /*reading*/, unsigned long request, void* value)
     ++gDriverAsked;
     if (request == kZfsGetDosFlags) {
         gAsked.insert("ZFS_IOC_GETDOSFLAGS");
-        if (gZfsFlags < 0)
+        if (gDriver < 0)
             return false;
-        const auto flags = static_cast<std::uint64_t>(gZfsFlags);
+        const auto flags = static_cast<std::uint64_t>(gDriver);
         std::memcpy(value, &flags, sizeof flags);
         return true;
     }
@@ -93,9 +94,9 @@ bool driverFake(RecordReading& /*reading*/, unsigned long request, void* value)
         return false;
     }
     gAsked.insert("FAT_IOCTL_GET_ATTRIBUTES");
-    if (gFatByte < 0)
+    if (gDriver < 0)
         return false;
-    const auto byte = static_cast<std::uint32_t>(gFatByte);
+    const auto byte = static_cast<std::uint32_t>(gDriver);
     std::memcpy(value, &byte, sizeof byte);
     return true;
 }
@@ -177,14 +178,25 @@ struct Case {
     const char* what;
     std::uint32_t fsType;
     std::map<std::string, Attribute> attributes;
-    int fatByte;
-    DWORD word;     // of a read-only regular file named ".name"
+    std::int64_t driver; // its answer to the medium's request (gDriver)
+    DWORD word;          // of a read-only regular file of that name
     bool birthTime; // the file system shows one
     std::uint64_t created;
+    // A dot name, which the derived word and a stored record make HIDDEN;
+    // another shows whether a medium's HIDDEN is its record's.
+    const char* name = ".name";
 };
+
+// ZFS's DOS flags for the Windows attributes, and two that are none.
+namespace zfs {
+constexpr std::int64_t kReadOnly = 0x100000000, kHidden = 0x200000000, kSystem = 0x400000000,
+                       kArchive = 0x800000000, kReparse = 0x80000000000, kOffline = 0x100000000000,
+                       kSparse = 0x200000000000, kImmutable = 0x1000000000, kNoDump = 0x8000000000;
+} // namespace zfs
 
 TEST(WindowsRecord, EachMediumsRecordFirst)
 {
+    using namespace zfs;
     const Attribute stored{dosAttrib(0x24, kStoredCreated)};
     const Attribute volumeWord{native(std::uint32_t{0x25})};
     const Attribute crtime{native(kVolumeCreated)};
@@ -255,22 +267,68 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
          -1, 0x80, true, kBirthTicks},
         {"cifs: the server's own stored record is not asked", kSmb2,
          {{kCifsAttrib, {"", EIO}}, {kDosAttrib, stored}}, -1, 0x23, true, kBirthTicks},
+        // ZFS: its DOS flags decide where they hold more than ARCHIVE (someone
+        // set Windows attributes there), as recorded, no HIDDEN added for a dot
+        // name, and the creation time is then the birth time; otherwise a
+        // stored user.DOSATTRIB decides, and without one the flags: ARCHIVE, or
+        // NORMAL.
+        {"zfs, HIDDEN and ARCHIVE: the flags, no HIDDEN added, the birth time", kZfs, {},
+         kHidden | kArchive, 0x22, true, kBirthTicks},
+        {"zfs, each Windows flag", kZfs, {},
+         kReadOnly | kHidden | kSystem | kArchive | kReparse | kOffline | kSparse, 0x1627, true,
+         kBirthTicks},
+        {"zfs, REPARSE alone", kZfs, {}, kReparse, 0x400, true, kBirthTicks},
+        {"zfs, OFFLINE alone", kZfs, {}, kOffline, 0x1000, true, kBirthTicks},
+        {"zfs, SPARSE alone", kZfs, {}, kSparse, 0x200, true, kBirthTicks},
+        {"zfs, SYSTEM over a stored record: the flags, and the birth time", kZfs,
+         {{kDosAttrib, stored}}, kSystem, 0x04, true, kBirthTicks},
+        {"zfs, READONLY alone over a stored record: the flags, and the birth time", kZfs,
+         {{kDosAttrib, stored}}, kReadOnly, 0x01, true, kBirthTicks},
+        {"zfs, ARCHIVE alone with a stored record: the record, its time", kZfs,
+         {{kDosAttrib, stored}}, kArchive, 0x26, true, kStoredCreated},
+        {"zfs, no flag with a stored record: the record", kZfs, {{kDosAttrib, stored}}, 0, 0x26,
+         true, kStoredCreated},
+        {"zfs, ARCHIVE alone: ARCHIVE, not derived (no READONLY, no HIDDEN)", kZfs, {}, kArchive,
+         0x20, true, kBirthTicks},
+        {"zfs, no flag: NORMAL", kZfs, {}, 0, 0x80, true, kBirthTicks},
+        {"zfs, flags that are no Windows attributes are dropped", kZfs, {},
+         kImmutable | kNoDump | kArchive, 0x20, true, kBirthTicks},
+        {"zfs, not answered (before OpenZFS 2.2, no read permission): the stored record", kZfs,
+         {{kDosAttrib, stored}}, -1, 0x26, true, kStoredCreated},
+        {"zfs, not answered and nothing stored: derived", kZfs, {}, -1, 0x23, true, kBirthTicks},
+        // A name without a dot: HIDDEN only where a record holds it.
+        {"ext4, a plain name: no HIDDEN", kExt4, {}, -1, 0x21, true, kBirthTicks, "name"},
+        {"ext4, a plain name: HIDDEN as a share stored it", kExt4,
+         {{kDosAttrib, {dosAttrib(0x22, kStoredCreated)}}}, -1, 0x22, true, kStoredCreated,
+         "name"},
+        {"vfat, a plain name: HIDDEN as the entry records it", kVfat, {}, 0x22, 0x22, true,
+         kBirthTicks, "name"},
+        {"ntfs3, a plain name: HIDDEN as the volume records it", kNtfs3,
+         {{kNtfsAttrib, {native(std::uint32_t{0x22})}}}, -1, 0x22, true, kBirthTicks, "name"},
+        {"smb3, a plain name: HIDDEN as the server sends it", kSmb2,
+         {{kCifsAttrib, {native(std::uint32_t{0x02})}}}, -1, 0x02, true, kBirthTicks, "name"},
+        {"zfs, a plain name: HIDDEN as the flags hold it", kZfs, {}, kHidden | kArchive, 0x22,
+         true, kBirthTicks, "name"},
     };
-    gZfsFlags = 0x0000000700000000; // on no other medium than ZFS
     for (const Case& c : cases) {
         gAttributes = c.attributes;
-        gFatByte = c.fatByte;
+        gDriver = c.driver;
         gAsked.clear();
         gDriverAsked = 0;
         OpenFile file;
-        file.name = ".name";
+        file.name = c.name;
         file.fsType = c.fsType;
         struct statx st = status(c.birthTime);
         st.stx_mode = S_IFREG | 0444;
         const WindowsRecord record = windowsRecord(file, st, kFake);
         EXPECT_EQ(record.word, c.word) << c.what;
         EXPECT_EQ(ticks(record.creationTime), c.created) << c.what;
-        if (c.fsType != kVfat && c.fsType != kExfat) {
+        // Each medium asks its own driver's request, and only FAT and ZFS ask one.
+        if (c.fsType == kVfat || c.fsType == kExfat) {
+            EXPECT_EQ(gAsked.count("ZFS_IOC_GETDOSFLAGS"), 0u) << c.what;
+        } else if (c.fsType == kZfs) {
+            EXPECT_EQ(gAsked.count(kFatIoctl), 0u) << c.what;
+        } else {
             EXPECT_EQ(gDriverAsked, 0) << c.what << ": the file opened for reading";
         }
         if (c.fsType == kSmb1 || c.fsType == kSmb2) {
@@ -285,7 +343,7 @@ TEST(WindowsRecord, EachMediumsRecordFirst)
 TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
 {
     gAttributes.clear();
-    gFatByte = 0x27;
+    gDriver = 0x27;
     OpenFile file;
     file.name = "fifo";
     file.fsType = kVfat;
@@ -299,65 +357,10 @@ TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheFatEntry)
     }
 }
 
-// ZFS's DOS flags decide where they hold more than ARCHIVE (someone set
-// Windows attributes there), as recorded, no HIDDEN added for a dot name,
-// and the creation time is then the birth time; otherwise a stored
-// user.DOSATTRIB decides, and without one the flags: ARCHIVE, or NORMAL.
-TEST(WindowsRecord, ZfsFlagsWhereTheyHoldMoreThanArchive)
+// A FIFO or a device on ZFS is not opened for its flags.
+TEST(WindowsRecord, OnlyARegularFileIsOpenedForTheZfsFlags)
 {
-    constexpr std::int64_t kReadOnly = 0x100000000, kHidden = 0x200000000, kSystem = 0x400000000,
-                           kArchive = 0x800000000, kReparse = 0x80000000000,
-                           kOffline = 0x100000000000, kSparse = 0x200000000000,
-                           kImmutable = 0x1000000000, kNoDump = 0x8000000000;
-    const Attribute stored{dosAttrib(0x24, kStoredCreated)};
-    struct ZfsCase {
-        const char* what;
-        std::int64_t flags; // -1: not answered
-        std::map<std::string, Attribute> attributes;
-        DWORD word; // of a read-only regular file named ".name"
-        std::uint64_t created;
-    };
-    const ZfsCase cases[] = {
-        {"HIDDEN and ARCHIVE: the flags, no HIDDEN added, the birth time", kHidden | kArchive,
-         {}, 0x22, kBirthTicks},
-        {"each Windows flag", kReadOnly | kHidden | kSystem | kArchive | kReparse | kOffline |
-                                  kSparse,
-         {}, 0x1627, kBirthTicks},
-        {"REPARSE alone", kReparse, {}, 0x400, kBirthTicks},
-        {"OFFLINE alone", kOffline, {}, 0x1000, kBirthTicks},
-        {"SPARSE alone", kSparse, {}, 0x200, kBirthTicks},
-        {"SYSTEM over a stored record: the flags, and the birth time", kSystem,
-         {{kDosAttrib, stored}}, 0x04, kBirthTicks},
-        {"READONLY alone over a stored record: the flags, and the birth time", kReadOnly,
-         {{kDosAttrib, stored}}, 0x01, kBirthTicks},
-        {"ARCHIVE alone with a stored record: the record, its time", kArchive,
-         {{kDosAttrib, stored}}, 0x26, kStoredCreated},
-        {"no flag with a stored record: the record", 0, {{kDosAttrib, stored}}, 0x26,
-         kStoredCreated},
-        {"ARCHIVE alone: ARCHIVE, not derived (no READONLY, no HIDDEN)", kArchive, {}, 0x20,
-         kBirthTicks},
-        {"no flag: NORMAL", 0, {}, 0x80, kBirthTicks},
-        {"flags that are no Windows attributes are dropped", kImmutable | kNoDump | kArchive, {},
-         0x20, kBirthTicks},
-        {"not answered (before OpenZFS 2.2, no read permission): the stored record", -1,
-         {{kDosAttrib, stored}}, 0x26, kStoredCreated},
-        {"not answered and nothing stored: derived", -1, {}, 0x23, kBirthTicks},
-    };
-    for (const ZfsCase& c : cases) {
-        gAttributes = c.attributes;
-        gFatByte = 0x27; // no FAT entry is asked on ZFS
-        gZfsFlags = c.flags;
-        OpenFile file;
-        file.name = ".name";
-        file.fsType = kZfs;
-        struct statx st = status(true);
-        st.stx_mode = S_IFREG | 0444;
-        const WindowsRecord record = windowsRecord(file, st, kFake);
-        EXPECT_EQ(record.word, c.word) << c.what;
-        EXPECT_EQ(ticks(record.creationTime), c.created) << c.what;
-    }
-    // A FIFO or a device on ZFS is not opened for its flags.
-    gZfsFlags = kHidden;
+    gDriver = zfs::kHidden;
     gAttributes.clear();
     for (const int type : {S_IFIFO, S_IFCHR, S_IFBLK, S_IFSOCK}) {
         gDriverAsked = 0;
@@ -558,6 +561,15 @@ TEST(WindowsRecord, MediaByFileSystemType)
     for (const std::uint32_t type : {kVfat, kExfat, kNtfs3, kFuse, kSmb1, kSmb2, kZfs})
         EXPECT_NE(mediumOf(type), nullptr) << std::hex << type;
     EXPECT_NE(mediumOf(kNtfs3), mediumOf(kFuse));
+    // Each medium the build lists (in the order of its files' names) is the
+    // one of each of its types: none is hidden behind another.
+    for (const Medium* medium : kMedia) {
+        for (const std::uint32_t type : medium->fsTypes) {
+            if (type != 0) {
+                EXPECT_EQ(mediumOf(type), medium) << std::hex << type;
+            }
+        }
+    }
 }
 
 } // namespace

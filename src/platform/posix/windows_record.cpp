@@ -3,13 +3,9 @@
 #include "attributes.h"
 #include "dos_attrib.h"
 #include "file_time.h"
-#include "media/media.h"
+#include "media_list.h" // kMedia: the media that keep a Windows record (media/)
 
 namespace {
-
-// The media that keep a Windows record (media/).
-constexpr const Medium* kMedia[] = {&kFatVolume, &kNtfs3Volume, &kFuseVolume, &kWindowsShare,
-                                    &kZfsPool};
 
 // What a file server stored for its Windows clients, where the medium can
 // hold it. Servers read at most kDosAttribMaxSize bytes: a longer value does

@@ -6,7 +6,7 @@
 
 #include <linux/magic.h>
 
-#include "media.h"
+#include "media_list.h" // media.h, and every medium declared
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 
-#include "media.h"
+#include "media_list.h" // media.h, and every medium declared
 
 namespace {
 

@@ -1,7 +1,9 @@
 // The file systems whose Linux drivers hand out what Windows records for a
 // file: each medium, its file systems and its reading are in the file named
-// for it. Which media are known, and in what order the records count, is
-// decided in windows_record.cpp.
+// for it, which defines it as "const Medium kName = {...};" after including
+// media_list.h: the build lists every medium so defined there
+// (cmake/media.cmake). How far each record counts is decided in
+// windows_record.cpp.
 #pragma once
 
 #include <sys/stat.h>
@@ -48,17 +50,6 @@ struct Medium {
 // ("ntfs") and ZFS's.
 constexpr std::uint32_t kNtfs3Magic = 0x7366746e;
 constexpr std::uint32_t kZfsMagic = 0x2fc12fc1;
-
-// fat.cpp: USB drives and memory cards, vfat and exfat.
-extern const Medium kFatVolume;
-// ntfs.cpp: Windows disks, through the kernel's ntfs3, and every FUSE file
-// system, which ntfs-3g is one of: its NTFS names are asked of them all.
-extern const Medium kNtfs3Volume;
-extern const Medium kFuseVolume;
-// cifs.cpp: Windows shares, through the kernel's SMB client.
-extern const Medium kWindowsShare;
-// zfs.cpp: ZFS pools, with the DOS flags OpenZFS keeps for every file.
-extern const Medium kZfsPool;
 
 // A word a driver hands out as 4 bytes in the CPU's byte order (both NTFS
 // drivers, the SMB client), as Windows shows it (volumeAttributeWord), which

@@ -8,7 +8,7 @@
 #include <linux/magic.h>
 
 #include "../file_time.h"
-#include "media.h"
+#include "media_list.h" // media.h, and every medium declared
 
 namespace {
 

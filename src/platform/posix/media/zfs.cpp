@@ -10,7 +10,7 @@
 #include <sys/ioctl.h>
 
 #include "../file_time.h"
-#include "media.h"
+#include "media_list.h" // media.h, and every medium declared
 
 namespace {
 
