@@ -115,10 +115,11 @@ bool reportWithSteps(const std::string& trace, const std::vector<TraceStep>& ste
 // much of one as there is.
 void waitForANewSecond();
 
-// So many tries of a run whose steps come too late on a busy machine.
+// So many tries of a run whose steps come too late: on a busy machine, or
+// under qemu-user, whose own calls come between the tool's.
 inline constexpr int kStepTries = 10;
-inline constexpr char kStepsTooLate[] =
-    "on this busy machine the other program's steps came too late in every run";
+inline constexpr char kStepsTooLate[] = "the other program's steps came too late in every run "
+                                        "(a busy machine, or an emulator's own calls)";
 
 // A pass-through file system: bindfs (FUSE) finds a file by its path for
 // every call and hands on the inode numbers of the file systems below it.
