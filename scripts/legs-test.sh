@@ -4,7 +4,8 @@
 # file, and nothing of it runs; a right one is read into the leg_* tables.
 #   scripts/legs-test.sh
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/legs.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -74,5 +75,5 @@ else
     failures=$((failures + 1))
 fi
 
-[ "$failures" -eq 0 ] || { echo "legs-test: $failures failed" >&2; exit 1; }
+[ "$failures" -eq 0 ] || error "$failures failed"
 echo "legs-test: every broken leg file refused, naming it; the right one read"

@@ -3,7 +3,8 @@
 # .clang-tidy, and shellcheck (warnings and errors) over every shell script;
 # any finding fails. scripts/lint.sh [build dir with compile_commands.json]
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/apt.sh
 need_commands clang-format=clang-format clang-tidy=clang-tidy shellcheck=shellcheck cmake=cmake git=git
 build=${1:-build-lint}
@@ -20,7 +21,7 @@ echo "lint: clang-format and clang-tidy clean over ${#sources[@]} files"
 # cmake_minimum_required; debian/control's Build-Depends and the documents
 # say it again ("CMake 3.25 or later"), and each copy must say the same.
 floor=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
-[ -n "$floor" ] || { echo "lint: CMakeLists.txt has no cmake_minimum_required(VERSION ...)" >&2; exit 1; }
+[ -n "$floor" ] || error "CMakeLists.txt has no cmake_minimum_required(VERSION ...)"
 mapfile -t copies < <(grep -Hno -E 'cmake \(>= [0-9.]+\)' debian/control
     git ls-files -z README.md 'doc/*.md' | xargs -0 grep -Hno -E 'CMake \(?[0-9][0-9.]* or (later|newer)')
 differ=0

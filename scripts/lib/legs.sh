@@ -37,9 +37,10 @@ legs_dir=$(cd "$legs_lib/../legs" && pwd)
 . "$legs_lib/architectures.sh"
 # shellcheck source=scripts/lib/releases.sh
 . "$legs_lib/releases.sh"
-
-# A leg's status when it cannot run here (with its reason).
-export QUORVANE_SKIP_STATUS=77
+# What a leg says when it stops (error, skip_all, part_not_run), and the
+# status of a skip, $QUORVANE_SKIP_STATUS.
+# shellcheck source=scripts/lib/helpers.sh
+. "$legs_lib/helpers.sh"
 
 # What the report table runs, in every leg and script that runs it, as
 # COMMAND=PACKAGE (scripts/lib/apt.sh's need_commands): the NTFS volume
