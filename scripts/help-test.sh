@@ -42,7 +42,7 @@ for script in "$work"/tree/scripts/*.sh; do
     elif [ -n "$err" ]; then
         fault="standard error not empty"
     elif [ "$(files)" != "$before" ]; then
-        fault="it changed files: $(diff <(echo "$before") <(files) | grep '^[<>]' | head -5 | paste -sd ' ')"
+        fault="it changed files: $(diff <(echo "$before") <(files) | grep '^[<>]' | head -5 | paste -sd ' ' || true)"
     fi
     checked=$((checked + 1))
     if [ -n "$fault" ]; then
