@@ -15,8 +15,9 @@
 # skipped (status $QUORVANE_SKIP_STATUS) and those that ran only in part (a
 # line "NAME: not run here: WHAT" in the leg's output, scripts/lib/helpers.sh's
 # part_not_run), with what was not run. With --strict a leg that skips fails
-# the run too (a CI machine that cannot run a leg fails). A leg file that breaks the format is
-# refused, with what is wrong, before anything runs, and so is a table of
+# the run too (a CI machine that cannot run a leg fails). A leg file that
+# breaks the format is refused, with what is wrong, before anything runs, and
+# so is a table of
 # scripts/ that breaks its format (scripts/lib/tables.sh) or names a release
 # or an architecture that is not there.
 # The packages the chosen legs need are installed first, without what they
