@@ -17,9 +17,8 @@
 # part_not_run), with what was not run. With --strict a leg that skips fails
 # the run too (a CI machine that cannot run a leg fails). A leg file that
 # breaks the format is refused, with what is wrong, before anything runs, and
-# so is a table of
-# scripts/ that breaks its format (scripts/lib/tables.sh) or names a release
-# or an architecture that is not there.
+# so is a table of scripts/ that breaks its format (scripts/lib/tables.sh) or
+# names a release or an architecture that is not there.
 # The packages the chosen legs need are installed first, without what they
 # recommend, and what they fetch (the virtual machine's kernel, Samba and
 # OpenZFS, other architectures' C libraries, hardening-check) is fetched into
