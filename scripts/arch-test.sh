@@ -10,16 +10,18 @@
 # and run in parallel; each one's output follows when all are done. Builds go
 # to build-arch/ARCH.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 . scripts/lib/parallel.sh
-native=$(realpath "${1:?usage: arch-test.sh NATIVE_BUILD [ARCH...]}")
+[ $# -gt 0 ] || usage_error "no NATIVE_BUILD named"
+native=$(realpath "$1")
 shift
 [ $# -gt 0 ] || set -- "${cross_architectures[@]}"
 for arch in "$@"; do
     [[ " ${cross_architectures[*]} " == *" $arch "* ]] ||
-        { echo "arch-test: unknown architecture '$arch' (one of ${cross_architectures[*]})" >&2; exit 2; }
+        usage_error "unknown architecture '$arch' (one of ${cross_architectures[*]})"
 done
 needs=(cmake=cmake file=file libgtest-dev "${report_table_commands[@]}")
 for arch in "$@"; do
@@ -28,7 +30,7 @@ for arch in "$@"; do
 done
 need_commands "${needs[@]}"
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
-    { echo "arch-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
+    error "build $native first (quorvane, tests/report_test)"
 
 # A cross build as embedded distributions make one: a toolchain file of its
 # own, none of the project's variables, the target's libraries in a root

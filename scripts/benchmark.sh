@@ -9,7 +9,8 @@
 #   scripts/benchmark.sh [DYNAMIC_QUORVANE [STATIC_QUORVANE]]
 # Without them, builds both (build/quorvane, build-static/benchmark/quorvane).
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/apt.sh
 need_commands valgrind=valgrind stat=coreutils cmake=cmake
 dynamic=${1:-}

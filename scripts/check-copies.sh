@@ -19,10 +19,10 @@
 #                                     default, configured where it is not)
 #   scripts/check-copies.sh --help    this
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 case "${1:-}" in
--h | --help) sed -n '2,/^set -euo/{/^set -euo/d; s/^# \{0,1\}//; p}' scripts/check-copies.sh; exit 0 ;;
--*) echo "check-copies.sh: unknown option $1 (--help)" >&2; exit 2 ;;
+-*) usage_error "unknown option $1" ;;
 esac
 . scripts/lib/apt.sh
 need_commands cmake=cmake git=git
@@ -38,7 +38,7 @@ declare -A compared=() # each file -> how many of its lines were compared
 complain() {           # complain FILE[:LINE] MESSAGE
     [ -z "${named[$1]:-}" ] || return 0
     named[$1]=1
-    echo "check-copies: $1: $2" >&2
+    echo "$script_name: $1: $2" >&2
     stale+=("${1%%:*}")
 }
 
@@ -58,7 +58,7 @@ label_of() { # label_of LINE [PATH]
     sed -E "s#$time_value##; t; s/[0-9]+\$//" <<<"$line"
 }
 [ ${#full[@]} -ge 9 ] && [ ${#none[@]} -ge 4 ] && [ ${#missing[@]} -ge 5 ] ||
-    { echo "check-copies: $build/quorvane prints no report" >&2; exit 1; }
+    error "$build/quorvane prints no report"
 # Each line of the reports: its text, and whether the whole line is fixed or
 # only its label (the line begins with it).
 roles=(title notice separator path word header created modified access none missing)
@@ -71,7 +71,7 @@ text[none]=${none[3]} whole[none]=1
 text[missing]=${missing[4]} whole[missing]=1
 for i in 4 6 7 8; do
     [ "${text[${roles[i]}]}" != "${full[i]}" ] ||
-        { echo "check-copies: no value found in the report's line $((i + 1)): ${full[i]}" >&2; exit 1; }
+        error "no value found in the report's line $((i + 1)): ${full[i]}"
 done
 # The reports as sequences of roles, by their number of lines.
 declare -A report_of=([9]="title notice separator path word header created modified access"
@@ -131,7 +131,7 @@ done < <(awk '/^```/ {if (at) print at "\t" path "\t" lines; at = 0; next}
 # followed by what it prints. A head of the lists is a roff line such as
 # `.BI "Created: " time`: its bold text is fixed, its italic a value.
 manual=$build/quorvane.1
-[ -f "$manual" ] || { echo "check-copies: the build has no manual page, $manual" >&2; exit 1; }
+[ -f "$manual" ] || error "the build has no manual page, $manual"
 roff='function plain(s) {
         gsub(/\\-/, "-", s); gsub(/\\\(aq/, "\047", s); gsub(/\\\(dq/, "\"", s)
         gsub(/\\[%&]/, "", s); gsub(/\\e/, "\\", s); return s }
@@ -238,7 +238,7 @@ done
 
 # --- The oldest CMake ------------------------------------------------------
 floor=$(sed -n 's/^cmake_minimum_required(VERSION \([0-9.]*\)).*/\1/p' CMakeLists.txt)
-[ -n "$floor" ] || { echo "check-copies: CMakeLists.txt has no cmake_minimum_required(VERSION ...)" >&2; exit 1; }
+[ -n "$floor" ] || error "CMakeLists.txt has no cmake_minimum_required(VERSION ...)"
 mapfile -t copies < <(grep -Hno -E 'cmake \(>= [0-9.]+\)' debian/control
     git ls-files -z '*.md' doc/quorvane.1.in | xargs -0 grep -Hno -E 'CMake \(?[0-9][0-9.]* or (later|newer)')
 declare -A versions=()
@@ -268,7 +268,7 @@ message("Maintainer: ${CPACK_DEBIAN_PACKAGE_MAINTAINER}")
 message("Description: ${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n ${long}")
 EOF
 cmake -Dconfig="$(realpath "$build/CPackConfig.cmake")" -P "$work/facts.cmake" 2>"$work/release" ||
-    { echo "check-copies: the build's CPackConfig.cmake cannot be read" >&2; cat "$work/release" >&2; exit 1; }
+    { cat "$work/release" >&2; error "the build's CPackConfig.cmake cannot be read"; }
 # A field of a control file: its first line and its continuation lines.
 field() { awk -v name="$1: " 'index($0, name) == 1 {on = 1; print; next} on && /^[ \t]/ {print; next} {on = 0}' "$2"; }
 for name in Maintainer Description; do
@@ -277,7 +277,6 @@ for name in Maintainer Description; do
 done
 
 if [ ${#stale[@]} -gt 0 ]; then
-    echo "check-copies: stale: $(printf '%s\n' "${stale[@]}" | sort -u | tr '\n' ' ')" >&2
-    exit 1
+    error "stale: $(printf '%s\n' "${stale[@]}" | sort -u | tr '\n' ' ')"
 fi
 echo "check-copies: debian/control's maintainer and description are cmake/release-facts.cmake's"

@@ -9,12 +9,13 @@
 # execution prevention.
 #   scripts/check-imports.sh quorvane.exe [TARGET]
 set -euo pipefail
-# shellcheck source=scripts/lib/tables.sh
-. "$(dirname "${BASH_SOURCE[0]}")/lib/tables.sh"
-exe=${1:?usage: check-imports.sh quorvane.exe [TARGET]}
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
+. scripts/lib/tables.sh
+[ $# -gt 0 ] || usage_error "no quorvane.exe named"
+exe=$1
 target=${2:-$(table_keys windows | head -1)}
 headers=$(objdump -p "$exe")
-fail() { echo "$exe: $*" >&2; exit 1; }
 
 # The functions the builds may import: the start-up code of mingw-w64's C
 # run-time and the program's own calls, each in Windows XP's KERNEL32.dll and
@@ -42,29 +43,29 @@ allowed=(
 
 format=$(table_field windows "$target" format) && pe=$(table_field windows "$target" pe) &&
     oldest=$(table_field windows "$target" subsystem) ||
-    fail "no Windows build '$target' in scripts/windows.txt ($(table_keys windows | paste -sd ' '))"
+    error "$exe: no Windows build '$target' in scripts/windows.txt ($(table_keys windows | paste -sd ' '))"
 case "$pe" in
 PE32) magic=010b ;;
 PE32+) magic=020b ;;
-*) fail "scripts/windows.txt: $target's pe is '$pe', not PE32 or PE32+" ;;
+*) error "$exe: scripts/windows.txt: $target's pe is '$pe', not PE32 or PE32+" ;;
 esac
-grep -q "file format $format\$" <<<"$headers" || fail "not a $format program"
-grep -qE "^Magic[[:space:]]+$magic" <<<"$headers" || fail "not a $pe program (Magic $magic)"
-grep -q 'Subsystem.*(Windows CUI)' <<<"$headers" || fail "not a console program"
-grep -q '^[[:space:]]*DYNAMIC_BASE$' <<<"$headers" || fail "no ASLR (DYNAMIC_BASE)"
-grep -q '^[[:space:]]*NX_COMPAT$' <<<"$headers" || fail "no DEP (NX_COMPAT)"
+grep -q "file format $format\$" <<<"$headers" || error "$exe: not a $format program"
+grep -qE "^Magic[[:space:]]+$magic" <<<"$headers" || error "$exe: not a $pe program (Magic $magic)"
+grep -q 'Subsystem.*(Windows CUI)' <<<"$headers" || error "$exe: not a console program"
+grep -q '^[[:space:]]*DYNAMIC_BASE$' <<<"$headers" || error "$exe: no ASLR (DYNAMIC_BASE)"
+grep -q '^[[:space:]]*NX_COMPAT$' <<<"$headers" || error "$exe: no DEP (NX_COMPAT)"
 subsystem=$(awk '$1 == "MajorSubsystemVersion" {major = $2} $1 == "MinorSubsystemVersion" {minor = $2}
     END {print major "." minor}' <<<"$headers")
 awk -v asked="$subsystem" -v oldest="$oldest" 'BEGIN {
         split(asked, a, "."); split(oldest, o, ".")
         exit !(a[1] < o[1] || (a[1] == o[1] && a[2] <= o[2])) }' ||
-    fail "asks for subsystem version $subsystem, newer than $oldest"
+    error "$exe: asks for subsystem version $subsystem, newer than $oldest"
 imports=$(awk '/DLL Name:/ {print $3}' <<<"$headers" | sort | tr '\n' ' ')
-[ "$imports" = "KERNEL32.dll msvcrt.dll " ] || fail "imports: $imports"
+[ "$imports" = "KERNEL32.dll msvcrt.dll " ] || error "$exe: imports: $imports"
 functions=$(awk '/DLL Name:/ {dll = $3; next} /^$/ {dll = ""} dll && $1 ~ /^[0-9a-f]+$/ {print dll ":" $NF}' \
     <<<"$headers" | sort)
-[ -n "$functions" ] || fail "no imported function read from objdump -p"
+[ -n "$functions" ] || error "$exe: no imported function read from objdump -p"
 unlisted=$(comm -23 <(echo "$functions") <(printf '%s\n' "${allowed[@]}" | sort) | tr '\n' ' ')
-[ -z "$unlisted" ] || fail "imports functions that are not known to be in Windows XP: $unlisted"
+[ -z "$unlisted" ] || error "$exe: imports functions that are not known to be in Windows XP: $unlisted"
 echo "$exe: $format console program for subsystem $subsystem, ASLR and DEP," \
     "$(wc -l <<<"$functions") functions of ${imports% }, each in Windows XP"

@@ -37,7 +37,8 @@
 # chroots are tarballs in the cache, unpacked into build-debian/ for each
 # run, and their mounts live in a mount namespace of their own.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/apt.sh
 . scripts/lib/architectures.sh
 . scripts/lib/parallel.sh
@@ -45,8 +46,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 . scripts/lib/version.sh
 need_commands mmdebstrap=mmdebstrap arch-test=arch-test dpkg-source=dpkg-dev \
     dpkg-parsechangelog=dpkg-dev lintian=lintian autopkgtest=autopkgtest perl=perl readelf=binutils
-fail() { echo "debian-test: $*" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || fail "a build chroot needs root"
+[ "$(id -u)" -eq 0 ] || error "a build chroot needs root"
 release=$(host_release)
 arch=$(dpkg --print-architecture)
 # The architectures built natively beside this machine's: those of the
@@ -57,13 +57,13 @@ for build_arch in $(native_on "$arch"); do
     if arch-test -n "$build_arch" >/dev/null 2>&1; then
         compat+=("$build_arch")
     else
-        echo "debian-test: no $build_arch build: this machine's kernel runs no $build_arch programs (arch-test -n $build_arch)"
+        part_not_run "the $build_arch build: this machine's kernel runs no $build_arch programs (arch-test -n $build_arch)"
     fi
 done
 version=$(dpkg-parsechangelog -S Version)
 upstream=${version%-*}
 [ "$upstream" = "$(project_version)" ] ||
-    fail "debian/changelog's last entry is $version, project() says $(project_version)"
+    error "debian/changelog's last entry is $version, project() says $(project_version)"
 work=$PWD/build-debian
 rm -rf "$work"
 mkdir -p "$work"
@@ -189,11 +189,11 @@ done
 start=$SECONDS
 in_parallel "$work" build first second "${compat[@]}"
 report_parallel "$work" debian-test builds "$start" first second "${compat[@]}" ||
-    fail "the builds failed: ${parallel_failed[*]}"
+    error "the builds failed: ${parallel_failed[*]}"
 deb=quorvane_${version}_$arch.deb
 first=$work/first/build/first/$deb
 second=$work/second/build/second/$deb
-cmp "$first" "$second" || fail "the two builds give two .debs"
+cmp "$first" "$second" || error "the two builds give two .debs"
 echo "debian-test: both builds on $arch give the same $deb"
 # Debian's flags taken as they are: the program as hardened as the CPack one.
 for build_arch in "$arch" "${compat[@]}"; do
@@ -203,7 +203,7 @@ for build_arch in "$arch" "${compat[@]}"; do
     dpkg-deb -x "$work/$name/build/$name/quorvane_${version}_$build_arch.deb" "$work/unpacked"
     mapfile -t options < <(hardening_options "$build_arch")
     hardening_check "${options[@]}" "$work/unpacked/usr/bin/quorvane" ||
-        fail "hardening-check ${options[*]}"
+        error "hardening-check ${options[*]}"
 done
 
 # A used tree: the build output the project's own scripts leave there (a
@@ -220,11 +220,11 @@ cp "$work/source/$orig" "$work/used/"
     cp "$first" dist/
     mkdir build-logs && echo "a log" >build-logs/build.log
     dpkg-buildpackage -S -us -uc -d >"$work/used.log" 2>&1
-) || { tail -30 "$work/used.log"; fail "dpkg-buildpackage -S in a used tree failed"; }
+) || { tail -30 "$work/used.log"; error "dpkg-buildpackage -S in a used tree failed"; }
 held=$(tar -tJf "$work/used/quorvane_$version.debian.tar.xz" | grep -v '^debian/' || true)
-[ -z "$held" ] || fail "the source package made in a used tree holds: $held"
+[ -z "$held" ] || error "the source package made in a used tree holds: $held"
 cmp -s "$work/used/quorvane_$version.debian.tar.xz" "$work/source/quorvane_$version.debian.tar.xz" ||
-    fail "the source package made in a used tree differs from the one made in a fresh one"
+    error "the source package made in a used tree differs from the one made in a fresh one"
 echo "debian-test: dpkg-buildpackage -S in a used tree: the source package leaves its build output out"
 
 # DEB_BUILD_OPTIONS=noopt: -O0, where dpkg-buildflags leaves fortification
@@ -237,7 +237,7 @@ echo "debian-test: dpkg-buildpackage -S in a used tree: the source package leave
 )
 flags=$(cat "$work/noopt/CMakeFiles/quorvane.dir/flags.make")
 [[ "$flags" == *" -O0 "* && "$flags" != *_FORTIFY_SOURCE* ]] ||
-    fail "with DEB_BUILD_OPTIONS=noopt: $(grep CXX_FLAGS "$work/noopt/CMakeFiles/quorvane.dir/flags.make")"
+    error "with DEB_BUILD_OPTIONS=noopt: $(grep CXX_FLAGS "$work/noopt/CMakeFiles/quorvane.dir/flags.make")"
 echo "debian-test: DEB_BUILD_OPTIONS=noopt builds at -O0 without fortification"
 
 # lintian, as Debian's archive runs it, on what an upload would hold.
@@ -248,7 +248,7 @@ done
 findings=$(lintian --pedantic -E -I "${changes[@]}" 2>&1 | grep -v '^running with root privileges') || true
 echo "$findings" | sed 's/^/lintian: /'
 unexpected=$(grep -E '^[EW]: ' <<<"$findings" | grep -vE "$lintian_accepted" || true)
-[ -z "$unexpected" ] || fail "lintian: $unexpected"
+[ -z "$unexpected" ] || error "lintian: $unexpected"
 
 # autopkgtest: debian/tests against the .deb, installed in the chroot of the
 # nocheck build (a buildd chroot with the build's packages, not the tests').
@@ -257,16 +257,16 @@ with_mounts "$work/first" rw net autopkgtest --output-dir "$work/autopkgtest-out
     "$second" "$work/second/build/quorvane_$version.dsc" -- chroot "$work/first" \
     >"$work/autopkgtest.log" 2>&1 || status=$?
 grep -E '^(report|[a-z0-9-]+) +(PASS|FAIL|SKIP|FLAKY)' "$work/autopkgtest.log" | sed 's/^/autopkgtest: /' || true
-[ "$status" -eq 0 ] || { tail -40 "$work/autopkgtest.log"; fail "autopkgtest: status $status"; }
+[ "$status" -eq 0 ] || { tail -40 "$work/autopkgtest.log"; error "autopkgtest: status $status"; }
 
 # The CPack .deb of this machine: the same files, the same Depends.
 scripts/make-packages.sh --out "$work/cpack" --builds "$work/cpack-builds" native >/dev/null
 cpack=$work/cpack/quorvane_${upstream}_$arch.deb
 diff <(deb_files "$cpack" | sed 's,/changelog\.gz$,/changelog.Debian.gz,') <(deb_files "$second") \
     >"$work/files.diff" ||
-    { cat "$work/files.diff"; fail "the files of the CPack .deb (<) and the source package's (>) differ"; }
+    { cat "$work/files.diff"; error "the files of the CPack .deb (<) and the source package's (>) differ"; }
 depends_cpack=$(dpkg-deb -f "$cpack" Depends)
 depends=$(dpkg-deb -f "$second" Depends)
 [ "$depends_cpack" = "$depends" ] ||
-    fail "Depends: CPack's '$depends_cpack', the source package's '$depends'"
+    error "Depends: CPack's '$depends_cpack', the source package's '$depends'"
 echo "debian-test: $deb holds the CPack .deb's $(deb_files "$second" | wc -l) files, Depends: $depends"

@@ -7,7 +7,10 @@
 # under it reach no other namespace, also where / is no mount point (a
 # chroot), which unshare cannot make private. The program sees no /proc.
 set -eu
-[ $# -gt 0 ] || { echo "usage: empty-root.sh PROGRAM [ARGUMENT...]" >&2; exit 2; }
+runs_here=1 # PROGRAM is the caller's
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
+[ $# -gt 0 ] || usage_error "no PROGRAM named"
 program=$1
 shift
 exec unshare --mount --propagation unchanged sh -c '

@@ -3,7 +3,8 @@
 # (default 30 s): scripts/fuzz.sh [seconds]. Fails on any crash, sanitizer
 # report or broken invariant; the input that did it is left in build-fuzz/.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/apt.sh
 need_commands cmake=cmake make=make clang++=clang libclang-rt-dev
 seconds=${1:-30}

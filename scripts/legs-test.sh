@@ -4,7 +4,8 @@
 # file, and nothing of it runs; a right one is read into the leg_* tables.
 #   scripts/legs-test.sh
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/legs.sh
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -41,14 +42,17 @@ refused cd 'runs `cd /` at its top' "${leg[@]}" 'cd /'
 refused write "runs \`echo > $ran\` at its top" "${leg[@]}" "echo > $ran"
 refused exit 'runs `exit 3` at its top' "${leg[@]}" 'exit 3'
 refused prefix "runs \`description=x touch $ran\` at its top" "${leg[@]}" "description=x touch $ran"
-refused compound 'runs `if true` at its top' "${leg[@]}" "if true; then touch $ran; fi"
+refused compound "runs \`if true; then touch $ran; fi\` at its top" "${leg[@]}" "if true; then touch $ran; fi"
 refused value-command "runs touch in a value, which is no function" "${leg[@]}" \
     "packages=(\$(touch $ran))"
 refused value-redirect "runs more than one simple command in a value" "${leg[@]}" \
     "packages=(\$(cross_compilers > $ran))"
 refused backquotes "runs \`touch $ran\` in a value" "${leg[@]}" "packages=(\`touch $ran\`)"
 refused function "defines helper(), which a leg does not" "${leg[@]}" "helper() { touch $ran; }"
-refused expansion "sets FOO, which a leg does not" "${leg[@]}" 'description=${FOO:=x}'
+# A function's body that closes it early, and runs what follows at the top:
+# the lines read as one function, bash reads more.
+refused smuggled "runs \`touch $ran\` at its top" "${leg[@]}" 'prepare() {' "    :; }; touch $ran; {" '    :' '}'
+refused expansion 'expands or runs what a leg does not in a value: ${FOO:=x}' "${leg[@]}" 'description=${FOO:=x}'
 refused syntax "is no bash script: line 4: syntax error" "${leg[@]}" 'run() {'
 refused brace "is no bash script" "${leg[@]}" '}' "touch $ran" 'f() {'
 # What it must set, define and need.
@@ -74,5 +78,5 @@ else
     failures=$((failures + 1))
 fi
 
-[ "$failures" -eq 0 ] || { echo "legs-test: $failures failed" >&2; exit 1; }
+[ "$failures" -eq 0 ] || error "$failures failed"
 echo "legs-test: every broken leg file refused, naming it; the right one read"

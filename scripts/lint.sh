@@ -3,7 +3,8 @@
 # .clang-tidy, and shellcheck (warnings and errors) over every shell script;
 # any finding fails. scripts/lint.sh [build dir with compile_commands.json]
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/apt.sh
 need_commands clang-format=clang-format clang-tidy=clang-tidy shellcheck=shellcheck cmake=cmake git=git
 build=${1:-build-lint}

@@ -8,12 +8,16 @@
 # changes. As root:
 #   scripts/machine-without.sh strace|tzdata|tmp COMMAND [ARGUMENT...]
 set -eu
-missing=${1:?usage: machine-without.sh strace|tzdata|tmp COMMAND [ARGUMENT...]}
+runs_here=1 # COMMAND runs in the caller's folder
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
+[ $# -gt 0 ] || usage_error "strace, tzdata or tmp, and a COMMAND"
+missing=$1
 shift
 case $missing in
 strace | tzdata) ;;
-tmp) [ -n "${TMPDIR:-}" ] || { echo "machine-without.sh: tmp: set TMPDIR to where the command may write" >&2; exit 2; } ;;
-*) echo "machine-without.sh: strace, tzdata or tmp, not '$missing'" >&2; exit 2 ;;
+tmp) [ -n "${TMPDIR:-}" ] || usage_error "tmp: set TMPDIR to where the command may write" ;;
+*) usage_error "strace, tzdata or tmp, not '$missing'" ;;
 esac
 exec unshare --mount --propagation private sh -c '
     set -eu

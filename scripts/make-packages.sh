@@ -45,7 +45,8 @@
 # packages leg's work before the legs start); the static tarballs' glibc
 # source is fetched by the run that makes them. --list needs nothing.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/apt.sh
 . scripts/lib/architectures.sh
 . scripts/lib/parallel.sh
@@ -65,7 +66,7 @@ while [ $# -gt 0 ]; do
     --out) out=${2:?--out DIR}; shift 2 ;;
     --builds) builds=${2:?--builds DIR}; shift 2 ;;
     --allow-missing-glibc-source) allow_missing_glibc_source=1; shift ;;
-    -*) echo "make-packages: unknown option $1" >&2; exit 2 ;;
+    -*) usage_error "unknown option $1" ;;
     *) break ;;
     esac
 done
@@ -75,9 +76,8 @@ all_targets=(source native "${cross_architectures[@]}" "static-$host" "${cross_a
 [ $# -gt 0 ] || set -- "${all_targets[@]}"
 
 unknown_target() {
-    echo "make-packages: unknown target '$1' (source native ${cross_architectures[*]}" \
-        "static-ARCH ${windows_targets[*]})" >&2
-    exit 2
+    usage_error "unknown target '$1' (source native ${cross_architectures[*]}" \
+        "static-ARCH ${windows_targets[*]})"
 }
 # What a target is built as: "windows" for a Windows build of the table, else
 # the target itself.
@@ -269,7 +269,7 @@ in_parallel "$builds" make_one "${builds_asked[@]}"
 for target in "${parallel_failed[@]}"; do
     cat "$builds/$target.log" >&2
 done
-[ ${#parallel_failed[@]} -eq 0 ] || { echo "make-packages: failed: ${parallel_failed[*]}" >&2; exit 1; }
+[ ${#parallel_failed[@]} -eq 0 ] || error "failed: ${parallel_failed[*]}"
 # What was made: each target's package, and the source of each glibc version
 # the static executables hold, beside them.
 declare -A glibc_versions=()
@@ -289,7 +289,7 @@ done
 unserved=()
 for version in "${!glibc_versions[@]}"; do
     source=$(glibc_source "$version") ||
-        { echo "make-packages: glibc $version's source cannot be fetched" >&2; exit 1; }
+        error "glibc $version's source cannot be fetched"
     for file in "$source"/glibc_*; do
         [ -f "$file" ] || continue
         cp "$file" "$out"/

@@ -32,20 +32,18 @@
 # amd64 (Debian's amd64 kernel is what it boots), qemu cannot be installed or
 # the kernel or busybox cannot be fetched.
 set -euo pipefail
-usage="usage: media-test.sh BUILD_DIR [media_test options] | media-test.sh --fetch"
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 fetch_only=
 case "${1:-}" in
--h | --help) echo "$usage"; exit 0 ;;
-"") echo "$usage" >&2; exit 2 ;;
+"") usage_error "no BUILD_DIR named" ;;
 --fetch) fetch_only=1 ;;
--*) echo "media-test: unknown option $1; $usage" >&2; exit 2 ;;
+-*) usage_error "unknown option $1" ;;
 *) build=$1; shift ;;
 esac
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
 [ -n "$fetch_only" ] || build=$(realpath "$build")
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
-skip() { echo "media-test: skipped: $*"; exit "$QUORVANE_SKIP_STATUS"; }
 
 # The machine's release: its kernel, its OpenZFS, its compiler for modules
 # (scripts/releases.txt).
@@ -250,7 +248,7 @@ build_zfs() {
         --with-linux="$headers-common" --with-linux-obj="$headers-amd64" &&
         make -C module -j "$(nproc)" KCFLAGS=-g0 CONFIG_DEBUG_INFO_BTF_MODULES=) \
         >"$dir/build.log" 2>&1 ||
-        { echo "media-test: the ZFS module does not build; see $dir/build.log"; tail -20 "$dir/build.log"; return 1; }
+        { tail -20 "$dir/build.log"; error "the ZFS module does not build; see $dir/build.log"; }
     mkdir -p "$dir/modules.new"
     cp "$source/module/spl.ko" "$source/module/zfs.ko" "$dir/modules.new/" || return 1
     mv "$dir/modules.new" "$dir/modules"
@@ -258,10 +256,10 @@ build_zfs() {
     echo "media-test: built $(cd "$dir/modules" && ls)"
 }
 
-[ "$(dpkg --print-architecture)" = amd64 ] || skip "Debian's kernel is run on amd64 only"
+[ "$(dpkg --print-architecture)" = amd64 ] || skip_all "Debian's kernel is run on amd64 only"
 vm_missing=$(missing_commands "${media_vm_commands[@]}" | paste -sd ' ')
-[ -z "$vm_missing" ] || skip "the virtual machine's packages are not installed here ($vm_missing)"
-version=$(fetch_kernel) || skip "Debian's $series kernel cannot be fetched here"
+[ -z "$vm_missing" ] || skip_all "the virtual machine's packages are not installed here ($vm_missing)"
+version=$(fetch_kernel) || skip_all "Debian's $series kernel cannot be fetched here"
 # None of them may make the machine's initrd again where it is new: one that
 # carries initramfs-tools' trigger must be one that initramfs-tools itself
 # depends on, which is there wherever initramfs-tools is.
@@ -274,9 +272,9 @@ for package in "${media_vm_packages[@]}"; do
         exit 1
     fi
 done
-busybox_dir=$(fetch_busybox) || skip "busybox-static cannot be fetched here"
+busybox_dir=$(fetch_busybox) || skip_all "busybox-static cannot be fetched here"
 busybox=$busybox_dir/bin/busybox
-samba_dir=$(fetch_samba) || { echo "media-test: Samba's server cannot be fetched here" >&2; exit 1; }
+samba_dir=$(fetch_samba) || error "Samba's server cannot be fetched here"
 zfs_missing=
 zfs_dir=$(fetch_zfs "$version") || zfs_missing="OpenZFS or the kernel's headers cannot be fetched here"
 if [ -n "$fetch_only" ]; then
@@ -297,7 +295,7 @@ kernel_dir=$quorvane_cache/kernel/$version
 version=$version-amd64
 kernel=$kernel_dir/boot/vmlinuz-$version
 [ -x "$build/tests/media_test" ] && [ -x "$build/quorvane" ] ||
-    { echo "media-test: build $build first (tests/media_test, quorvane)" >&2; exit 1; }
+    error "build $build first (tests/media_test, quorvane)"
 
 vm="$build/vm"
 rm -rf "$vm"

@@ -15,7 +15,9 @@
 # as it was (doc/testing.md): its output before, then --since after. As root,
 # which reads every process's root.
 set -euo pipefail
-[ -r /proc/self/stat ] || { echo "services.sh: no /proc here (a chroot's must be mounted)" >&2; exit 2; }
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
+[ -r /proc/self/stat ] || error "no /proc here (a chroot's must be mounted)"
 
 services() {
     local link name pid stat fields root
@@ -52,14 +54,13 @@ services() {
 case "${1:-}" in
 "") services | LC_ALL=C sort -u ;;
 --since)
-    before=${2:?usage: services.sh [--since FILE]}
+    [ $# -gt 1 ] || usage_error "--since names no FILE"
+    before=$2
     new=$(LC_ALL=C comm -13 <(LC_ALL=C sort -u "$before") <(services | LC_ALL=C sort -u))
     if [ -n "$new" ]; then
-        echo "services.sh: enabled or running since $before:" >&2
-        sed 's/^/    /' <<<"$new" >&2
-        exit 1
+        error "enabled or running since $before:"$'\n'"$(sed 's/^/    /' <<<"$new")"
     fi
-    echo "services.sh: nothing enabled or started since $before"
+    echo "services: nothing enabled or started since $before"
     ;;
-*) echo "usage: services.sh [--since FILE]" >&2; exit 2 ;;
+*) usage_error "unknown argument $1" ;;
 esac

@@ -13,17 +13,19 @@
 # NATIVE_BUILD is this machine's test build: its report_test drives the
 # executables, and its quorvane is the reference.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
 . scripts/lib/parallel.sh
-native=$(realpath "${1:?usage: static-test.sh NATIVE_BUILD [ARCH...]}")
+[ $# -gt 0 ] || usage_error "no NATIVE_BUILD named"
+native=$(realpath "$1")
 shift
 host=$(dpkg --print-architecture)
 [ $# -gt 0 ] || set -- "$host" "${cross_architectures[@]}"
 for arch in "$@"; do
     [[ " ${all_architectures[*]} " == *" $arch "* ]] ||
-        { echo "static-test: unknown architecture '$arch' (one of ${all_architectures[*]})" >&2; exit 2; }
+        usage_error "unknown architecture '$arch' (one of ${all_architectures[*]})"
 done
 needs=(cmake=cmake file=file readelf=binutils "${report_table_commands[@]}")
 for arch in "$@"; do
@@ -33,8 +35,8 @@ for arch in "$@"; do
 done
 need_commands "${needs[@]}"
 [ -x "$native/tests/report_test" ] && [ -x "$native/quorvane" ] ||
-    { echo "static-test: build $native first (quorvane, tests/report_test)" >&2; exit 1; }
-[ "$(id -u)" -eq 0 ] || { echo "static-test: the empty root needs root"; exit 1; }
+    error "build $native first (quorvane, tests/report_test)"
+[ "$(id -u)" -eq 0 ] || error "the empty root needs root"
 
 # One architecture: the static build, checked, and its report table (in an
 # empty root here, under qemu-user for the others).

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds both targets and runs every test, in legs: one file each in
 # scripts/legs/ (the format: scripts/lib/legs.sh).
-#   scripts/test.sh [LEG...]             the named legs (default: all of them)
+#   scripts/test.sh [--strict] [LEG...]  the named legs (default: all of them)
 #   scripts/test.sh --list               each leg, the legs it needs, what it tests
 #   scripts/test.sh --packages [LEG...]  the Debian packages those legs install
 #   scripts/test.sh --help               this
@@ -11,20 +11,26 @@
 # starts and ends (passed, FAILED or skipped, with its time); its whole
 # output goes to build-logs/LEG.log, and a failing leg's output is shown when
 # it fails. A table of the legs, their times and their processor times closes
-# the run, which fails if any leg fails. A leg file that breaks the format is
-# refused, with what is wrong, before anything runs, and so is a table of
-# scripts/ that breaks its format (scripts/lib/tables.sh) or names a release
-# or an architecture that is not there.
+# the run, which fails if any leg fails; its last lines name the legs that
+# skipped (status $QUORVANE_SKIP_STATUS) and those that ran only in part (a
+# line "NAME: not run here: WHAT" in the leg's output, scripts/lib/helpers.sh's
+# part_not_run), with what was not run. With --strict a leg that skips fails
+# the run too (a CI machine that cannot run a leg fails). A leg file that
+# breaks the format is refused, with what is wrong, before anything runs, and
+# so is a table of scripts/ that breaks its format (scripts/lib/tables.sh) or
+# names a release or an architecture that is not there.
 # The packages the chosen legs need are installed first, without what they
 # recommend, and what they fetch (the virtual machine's kernel, Samba and
 # OpenZFS, other architectures' C libraries, hardening-check) is fetched into
 # the cache (scripts/lib/apt.sh), installed nowhere.
 set -euo pipefail
-cd "$(dirname "${BASH_SOURCE[0]}")/.."
+# shellcheck source=scripts/lib/prologue.sh
+. "$(dirname "$0")/lib/prologue.sh"
+strict=
+[ "${1:-}" != --strict ] || { strict=1; shift; }
 case "${1:-}" in
--h | --help) sed -n '2,/^set -euo/{/^set -euo/d; s/^# \{0,1\}//; p}' scripts/test.sh; exit 0 ;;
---list | --packages) ;;
--*) echo "test.sh: unknown option $1 (--list, --packages, --help)" >&2; exit 2 ;;
+--list | --packages) [ -z "$strict" ] || usage_error "--strict runs legs: not with $1" ;;
+-*) usage_error "unknown option $1 (--strict, --list, --packages, --help)" ;;
 esac
 . scripts/lib/apt.sh
 . scripts/lib/legs.sh
@@ -32,7 +38,7 @@ esac
 # their format is right.
 faults=$(for table in $(table_names); do table_problems "$table"; done)
 [ -n "$faults" ] || faults=$(architecture_problems; windows_problems)
-[ -z "$faults" ] || { sed 's/^/test.sh: /' <<<"$faults" >&2; exit 2; }
+[ -z "$faults" ] || { sed 's/^/test: /' <<<"$faults" >&2; exit 2; }
 # The machine's release, settled once for every leg and script.
 host_release >/dev/null
 mapfile -t all < <(leg_names)
@@ -46,7 +52,7 @@ for leg in "${all[@]}"; do
 done
 [ "$problems" -eq 0 ] || exit 2
 cycle=$(leg_cycle leg_needs)
-[ -z "$cycle" ] || { echo "test.sh: legs that need each other: $cycle" >&2; exit 2; }
+[ -z "$cycle" ] || { echo "test: legs that need each other: $cycle" >&2; exit 2; }
 
 if [ "${1:-}" = --list ]; then
     printf '%-10s %-16s %s\n' leg needs "what it tests"
@@ -62,7 +68,7 @@ packages_only=
 declare -A chosen=()
 add_leg() {
     [ -n "${leg_needs[$1]+set}" ] ||
-        { echo "test.sh: no leg '$1'; the legs: ${all[*]}" >&2; exit 2; }
+        { echo "test: no leg '$1'; the legs: ${all[*]}" >&2; exit 2; }
     [ -z "${chosen[$1]:-}" ] || return 0
     chosen[$1]=1
     local need
@@ -97,7 +103,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 declare -A uninstallable=()
 if ! (need_packages "${packages[@]}" "${optional[@]}"); then
-    echo "test.sh: installing the packages of each leg by itself"
+    echo "test: installing the packages of each leg by itself"
     for leg in "${legs[@]}"; do
         read -ra list <<<"${leg_packages[$leg]}"
         (need_packages "${list[@]}") ||
@@ -129,7 +135,7 @@ start_leg() {
     (
         status=0
         bash -c 'set -euo pipefail; . scripts/lib/legs.sh; eval "$1"; run' \
-            leg "${leg_functions[$leg]}" || status=$?
+            "$leg" "${leg_functions[$leg]}" || status=$?
         times >"$logs/$leg.times"
         awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, /[ms]/); s += t[1] * 60 + t[2] }
                        printf "%d\n", s + 0.5 }' "$logs/$leg.times" >"$logs/$leg.cpu"
@@ -200,8 +206,17 @@ for leg in "${legs[@]}"; do
     esac
 done
 printf '%-10s %-8s %4s s %6s s\n' all "" "$((SECONDS - run_start))" "$cpu_all"
+# What each leg that ran did not run here, a line each.
+for leg in "${legs[@]}"; do
+    [ -f "$logs/$leg.log" ] || continue
+    sed -n "s/^[^ ]*: not run here: /test: $leg ran in part: not run here: /p" "$logs/$leg.log"
+done
 if [ ${#failed[@]} -gt 0 ]; then
-    echo "test.sh: failed: ${failed[*]}" >&2
+    echo "test: failed: ${failed[*]}${skipped[*]:+ (skipped: ${skipped[*]})}" >&2
     exit 1
 fi
-echo "test.sh: passed: ${passed[*]}${skipped[*]:+ (skipped: ${skipped[*]})}"
+if [ -n "$strict" ] && [ ${#skipped[@]} -gt 0 ]; then
+    echo "test: failed (--strict): skipped: ${skipped[*]} (passed: ${passed[*]:-none})" >&2
+    exit 1
+fi
+echo "test: passed: ${passed[*]}${skipped[*]:+ (skipped: ${skipped[*]})}"

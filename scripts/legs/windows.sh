@@ -34,8 +34,8 @@ run() {
     local reference=() ran=0
     for target in "${windows_targets[@]}"; do
         if ! wine_runs "$target"; then
-            echo "== the report table, build-$target/quorvane.exe under Wine: not run here:" \
-                "this machine's kernel runs no i386 programs (arch-test -n i386), and Wine's" \
+            part_not_run "the report table, build-$target/quorvane.exe under Wine: this" \
+                "machine's kernel runs no i386 programs (arch-test -n i386), and Wine's" \
                 "32-bit loader is one"
             continue
         fi
@@ -47,5 +47,5 @@ run() {
             reference=(--reference-tool "build-${windows_targets[0]}/quorvane.exe")
         ran=$((ran + 1))
     done
-    [ "$ran" -gt 0 ] || { echo "windows: skipped: no Windows build runs under Wine here"; return "$QUORVANE_SKIP_STATUS"; }
+    [ "$ran" -gt 0 ] || skip_all "no Windows build runs under Wine here"
 }

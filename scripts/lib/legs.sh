@@ -11,9 +11,11 @@
 # and defines
 #   run()                the leg itself, in the project's top folder, in a
 #                        shell of its own with this file sourced and set -e:
-#                        its status is the leg's (0 passed,
-#                        $QUORVANE_SKIP_STATUS skipped, with a line
-#                        "...: skipped: REASON"; anything else failed)
+#                        its status is the leg's (0 passed; skipped with
+#                        skip_all REASON, status $QUORVANE_SKIP_STATUS;
+#                        anything else failed), and part_not_run WHAT
+#                        names a part of it that cannot run here
+#                        (scripts/lib/helpers.sh)
 # and may set or define
 #   optional_packages=() packages whose absence the leg itself reports as a skip
 #   prepare()            work before any leg starts, one leg at a time (what
@@ -37,9 +39,10 @@ legs_dir=$(cd "$legs_lib/../legs" && pwd)
 . "$legs_lib/architectures.sh"
 # shellcheck source=scripts/lib/releases.sh
 . "$legs_lib/releases.sh"
-
-# A leg's status when it cannot run here (with its reason).
-export QUORVANE_SKIP_STATUS=77
+# What a leg says when it stops (error, skip_all, part_not_run), and the
+# status of a skip, $QUORVANE_SKIP_STATUS.
+# shellcheck source=scripts/lib/helpers.sh
+. "$legs_lib/helpers.sh"
 
 # What the report table runs, in every leg and script that runs it, as
 # COMMAND=PACKAGE (scripts/lib/apt.sh's need_commands): the NTFS volume
@@ -78,11 +81,20 @@ leg_names() {
 # declare -f prints them), for eval. Where the file breaks the format, says
 # what is wrong instead, a line each on standard error naming the file, and
 # fails. Its needs are checked against the legs there are, not followed.
+# In three steps, in a subshell of its own:
+# 1. bash reads it (bash -n): it is a bash script;
+# 2. its lines, before any of it runs (leg_lines): each top-level line is a
+#    comment, an assignment, or a function's first line, whose body runs
+#    down to a line "}"; an assignment goes on over the lines after it until
+#    bash reads it whole, and its value is checked (leg_value);
+# 3. it is sourced with a guard: a DEBUG trap, which runs before each
+#    command at the file's top and, where it fails, skips that command
+#    (extdebug), lets through only the assignments that step 2 found, in
+#    their order; what it then sets and defines is what a leg may.
 leg_read() {
     local leg=$1
     (
-        local file="scripts/legs/$leg.sh" text='' errors='' kind='' what='' failed=''
-        local variables='' name='' need=''
+        file="scripts/legs/$leg.sh" failed=''
         problem() {
             echo "${0##*/}: $file $*" >&2
             failed=1
@@ -93,36 +105,43 @@ leg_read() {
             problem "is no bash script: ${errors#bash: }"
             exit 1
         fi
-        # bash prints the file back, as the body of a function, one statement
-        # a line: what its top runs is read from that, before anything of it
-        # runs.
-        eval "leg_file() {
-$text
-:
-}" 2>/dev/null || { problem "is no bash script: it does not make a function's body"; exit 1; }
-        while read -r kind what; do
-            case "$kind" in
-            assign) [[ "$what" =~ ^(description|needs|packages|optional_packages)$ ]] ||
-                problem "sets $what, which a leg does not (description, needs, packages, optional_packages)" ;;
-            function) [[ "$what" =~ ^(run|prepare)$ ]] ||
-                problem "defines $what(), which a leg does not (run, prepare)" ;;
-            calls) declare -F "$what" >/dev/null ||
-                problem "runs $what in a value, which is no function of scripts/lib/ that a leg may call" ;;
-            redirects) problem "runs more than one simple command in a value: $what" ;;
-            backquotes) problem "runs $what in a value: a value's command is written \$(...)" ;;
-            *) problem "runs \`$what\` at its top, where a leg file holds declarations only" ;;
-            esac
-        done < <(declare -f leg_file | sed '1,2d; $d' | sed '$d' | awk -f "$legs_lib/leg-statements.awk")
+
+        statements=()
+        leg_lines <<<"$text"
         [ -z "$failed" ] || exit 1
 
-        unset -f leg_file run prepare
+        unset -f run prepare
         # shellcheck disable=SC2034 # what the leg leaves unset is empty
-        local description='' needs=() packages=() optional_packages=()
+        description='' needs=() packages=() optional_packages=()
+        guarded=0 functions='' variables='' level=$BASH_SUBSHELL
         variables=$(compgen -v | sort)
-        eval "$text" || { problem "fails when it is read"; exit 1; }
+        guard() {
+            # (A value's $(...) runs in a subshell, its one call checked in step 2.)
+            [ "$BASH_SUBSHELL" -eq "$level" ] || return 0
+            case "$BASH_COMMAND" in
+            'eval "$text"' | 'trap - DEBUG') return 0 ;;
+            esac
+            if [ "${BASH_COMMAND//[[:space:]]/}" = "${statements[guarded]:-}" ]; then
+                guarded=$((guarded + 1))
+                return 0
+            fi
+            problem "runs \`$BASH_COMMAND\` at its top, where a leg file holds declarations only"
+            return 1
+        }
+        functions=$(compgen -A function | sort)
+        shopt -s extdebug
+        trap guard DEBUG
+        eval "$text"
+        trap - DEBUG
+        shopt -u extdebug
+        [ -z "$failed" ] || exit 1
         for name in $(comm -13 <(echo "$variables") <(compgen -v | sort)); do
             [[ "$name" =~ ^(PIPESTATUS|BASH_.*|_)$ ]] ||
                 problem "sets $name, which a leg does not (description, needs, packages, optional_packages)"
+        done
+        for name in $(comm -13 <(echo "$functions") <(compgen -A function | sort)); do
+            [[ "$name" =~ ^(run|prepare)$ ]] ||
+                problem "defines $name(), which a leg does not (run, prepare)"
         done
         declare -F run >/dev/null || problem "defines no run()"
         [ -n "$description" ] || problem "sets no description"
@@ -141,6 +160,89 @@ $text
         printf 'leg_optional_packages[%s]=%q\n' "$leg" "${optional_packages[*]}"
         printf 'leg_functions[%s]=%q\n' "$leg" "$(declare -f run prepare 2>/dev/null)"
     )
+}
+
+# leg_read's step 2, over the leg file's lines on standard input: a problem
+# for each line that is not a comment, an assignment of a leg's own
+# (leg_value checks its value) or a function's first line (its name checked;
+# its body is not read, down to a line "}"), and each assignment, without
+# its blanks, into statements, in their order. (leg_read's problem,
+# statements.)
+leg_lines() {
+    local line statement='' in_function='' name rest
+    while IFS= read -r line; do
+        if [ -n "$in_function" ]; then
+            [ "$line" != "}" ] || in_function=''
+            continue
+        fi
+        if [ -n "$statement" ]; then
+            statement+=$'\n'$line
+        elif [[ "$line" =~ ^[[:space:]]*(#.*)?$ ]]; then
+            continue
+        elif [[ "$line" =~ ^([A-Za-z_][A-Za-z0-9_]*)\(\)\ *\{(.*)$ ]]; then
+            name=${BASH_REMATCH[1]} rest=${BASH_REMATCH[2]}
+            [[ "$name" =~ ^(run|prepare)$ ]] || problem "defines $name(), which a leg does not (run, prepare)"
+            [[ "$rest" =~ \}[[:space:]]*$ ]] || in_function=1
+            continue
+        elif [[ "$line" =~ ^[A-Za-z_][A-Za-z0-9_]*= ]]; then
+            statement=$line
+        else
+            problem "runs \`$line\` at its top, where a leg file holds declarations only"
+            continue
+        fi
+        bash -n <<<"$statement" 2>/dev/null || continue # it goes on
+        leg_value "$statement"
+        statements+=("${statement//[[:space:]]/}")
+        statement=''
+    done
+}
+
+# leg_lines' check of one assignment: a name of a leg's own, and a value that
+# runs nothing but $(FUNCTION ARGUMENT...) of a function of scripts/lib/, one
+# simple command each, and expands nothing but $NAME, ${NAME}, ${NAME[@]} and
+# ${NAME[@]:OFFSET:LENGTH}; an array's value may hold several words, any
+# other one word. (leg_read's problem.)
+leg_value() {
+    local statement=$1 name value rest call command
+    name=${statement%%=*}
+    value=${statement#*=}
+    [[ "$name" =~ ^(description|needs|packages|optional_packages)$ ]] ||
+        problem "sets $name, which a leg does not (description, needs, packages, optional_packages)"
+    if [[ "$value" =~ \`([^\`]*)\` ]]; then
+        problem "runs \`${BASH_REMATCH[1]}\` in a value: a value's command is written \$(...)"
+        return
+    fi
+    # Each expansion, then each call from the innermost out, becomes a plain word.
+    rest=$value
+    while [[ "$rest" =~ \$\{[A-Za-z_][A-Za-z0-9_]*(\[@\])?(:[0-9]+(:[0-9]+)?)?\}|\$[A-Za-z_][A-Za-z0-9_]* ]]; do
+        rest=${rest/"${BASH_REMATCH[0]}"/value}
+    done
+    while [[ "$rest" =~ \$\(([^()]*)\) ]]; do
+        call=${BASH_REMATCH[1]}
+        command=${call#"${call%%[![:space:]]*}"}
+        command=${command%%[[:space:]]*}
+        if ! declare -F "$command" >/dev/null; then
+            problem "runs $command in a value, which is no function of scripts/lib/ that a leg may call"
+        elif [[ "$call" == *[\;\|\&\<\>]* ]]; then
+            problem "runs more than one simple command in a value: \$($call)"
+        fi
+        rest=${rest/"${BASH_REMATCH[0]}"/value}
+    done
+    if [[ "$rest" == *'$'* ]]; then
+        problem "expands or runs what a leg does not in a value: $value"
+        return
+    fi
+    # What is left, quotes and all, is one word, or an array's words.
+    while [[ "$rest" =~ \"[^\"]*\"|\'[^\']*\' ]]; do
+        rest=${rest/"${BASH_REMATCH[0]}"/word}
+    done
+    if [[ "$rest" =~ ^\((.*)\)$ ]]; then
+        rest=${BASH_REMATCH[1]}
+        [[ "$rest" != *[\;\&\|\<\>\(\)]* ]] && return
+    else
+        [[ "$rest" != *[[:space:]\;\&\|\<\>\(\)]* ]] && return
+    fi
+    problem "runs \`${statement%%$'\n'*}\` at its top, where a leg file holds declarations only"
 }
 
 # A chain of legs that need each other (a -> b -> a), or nothing (a leg that
