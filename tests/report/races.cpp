@@ -412,7 +412,7 @@ TEST(Open, OneChangeWhileTheRecordsAreReadIsReadAgain)
 // mode of before, which belongs to neither moment (the record showed then).
 TEST(Open, AChangeOfModeAloneWhileTheRecordIsReadIsReadAgain)
 {
-    NEED(kLinuxRecords, kTracer, kRootForNobody, kLoopMount);
+    NEED(kLinuxRecords, kTracer, kRootForNobody, kNobodyReaches, kLoopMount);
     const WholeSecondVolume volume;
     ASSERT_TRUE(volume.mounted()) << volume.error();
     Folder folder;
