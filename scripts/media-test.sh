@@ -84,7 +84,7 @@ fetch_kernel() {
     fi
     dir=$quorvane_cache/kernel/$version
     if [ ! -f "$dir/ready" ]; then
-        unpack_into_cache "$dir" "$image" || return 1
+        unpack_into_cache "$release" "$dir" "$image" || return 1
         # Debian 13's package keeps its modules under usr/.
         if [ ! -d "$dir/lib/modules" ] && [ -d "$dir/usr/lib/modules" ]; then
             mkdir -p "$dir/lib"
@@ -94,21 +94,6 @@ fetch_kernel() {
         touch "$dir/ready"
     fi
     echo "$version"
-}
-
-# The release's package named (NAME or NAME=VERSION) fetched and unpacked
-# into the cache folder DIR, made anew; the caller marks it ready once it
-# is whole.
-unpack_into_cache() {
-    local dir=$1 package=$2
-    echo "fetching $package into $dir" >&2
-    rm -rf "$dir" "$dir.fetch"
-    private_apt_download "$release" "$dir.fetch" "$package" >&2 || return 1
-    mkdir -p "$dir"
-    # Into the cache only: unpacked into /, its ./lib would replace the
-    # machine's /lib link.
-    dpkg-deb -x "$dir.fetch"/*.deb "$dir"
-    rm -rf "$dir.fetch"
 }
 
 # busybox-static, the release's newest for amd64 (the cache's lists may hold
@@ -129,7 +114,7 @@ fetch_busybox() {
     fi
     dir=$quorvane_cache/busybox/${version//:/_}
     if [ ! -f "$dir/ready" ]; then
-        unpack_into_cache "$dir" "busybox-static:amd64=$version" || return 1
+        unpack_into_cache "$release" "$dir" "busybox-static:amd64=$version" || return 1
         # Debian 13's package keeps it under usr/.
         if [ ! -e "$dir/bin/busybox" ] && [ -x "$dir/usr/bin/busybox" ]; then
             mkdir -p "$dir/bin"

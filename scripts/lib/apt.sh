@@ -390,15 +390,22 @@ fetch_unpacked_package() {
         { echo "no Debian package $package in the cache's lists of $release" >&2; return 1; }
     dir=$quorvane_cache/unpacked/$package/${version//:/_}
     if [ ! -f "$dir/ready" ]; then
-        echo "fetching $package $version into $dir" >&2
-        rm -rf "$dir" "$dir.fetch"
-        private_apt_download "$release" "$dir.fetch" "$package=$version" >&2 || return 1
-        mkdir -p "$dir"
-        # Into the cache only: unpacked into /, its ./lib would replace the
-        # machine's /lib link.
-        dpkg-deb -x "$dir.fetch"/*.deb "$dir"
-        rm -rf "$dir.fetch"
+        unpack_into_cache "$release" "$dir" "$package=$version" || return 1
         touch "$dir/ready"
     fi
     echo "$dir"
+}
+# RELEASE's package named (NAME or NAME=VERSION) fetched and unpacked into
+# the cache folder DIR, made anew; the caller marks it ready once it is whole.
+#   unpack_into_cache RELEASE DIR PACKAGE
+unpack_into_cache() {
+    local release=$1 dir=$2 package=$3
+    echo "fetching $package into $dir" >&2
+    rm -rf "$dir" "$dir.fetch"
+    private_apt_download "$release" "$dir.fetch" "$package" >&2 || return 1
+    mkdir -p "$dir"
+    # Into the cache only: unpacked into /, its ./lib would replace the
+    # machine's /lib link.
+    dpkg-deb -x "$dir.fetch"/*.deb "$dir"
+    rm -rf "$dir.fetch"
 }
